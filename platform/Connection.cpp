@@ -128,7 +128,6 @@ void Connection::configure(bool trustedFile)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &ignored);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &ignored);
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, 256 * 1024 * 1024);
-    sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
     JapaneseCollation::registerOn(m_db);
     exec(m_db, "PRAGMA foreign_keys = ON");
     exec(m_db, "PRAGMA cell_size_check = ON");

@@ -1,0 +1,12 @@
+#include "schema/FieldNames.h"
+
+#include "schema/Schema.h"
+
+std::array<QString, 50> FieldNames;
+
+void InitFieldNames()
+{
+    const std::vector<schema::Field>& fields = schema::systemFoodTable().fields;
+    for (size_t i = 0; i < FieldNames.size(); ++i)
+        FieldNames[i] = fields[i].name;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The names of the food table's first 50 fields, in table order; the food list
+// shows field i in column i + 1.
+extern std::array<QString, 50> FieldNames;
+
+void InitFieldNames();

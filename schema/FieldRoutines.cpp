@@ -1,0 +1,108 @@
+#include "schema/FieldRoutines.h"
+
+#include "platform/Database.h"
+#include "platform/DbEngine.h"
+#include "platform/MessageService.h"
+#include "platform/Recordset.h"
+#include "platform/Statement.h"
+#include "schema/Schema.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <vector>
+
+std::optional<double> parseNumberText(const QString& text)
+{
+    // Full-width digits, signs and points become their ASCII forms.
+    QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(?:\\d{1,3}(?:,\\d{3})+|\\d+)?(?:\\.\\d*)?(?:[eE][+-]?\\d+)?$"));
+    if (s.isEmpty() || !number.match(s).hasMatch())
+        return std::nullopt;
+    s.remove(QLatin1Char(','));
+    bool ok = false;
+    const double value = s.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString FormatNumberText(const QString& text, int decimals, bool warn)
+{
+    if (text.trimmed().isEmpty())
+        return QString();
+    const std::optional<double> value = parseNumberText(text);
+    if (!value) {
+        if (warn)
+            MessageService::notice(QStringLiteral("数値以外の文字が含まれています。"));
+        return QString();
+    }
+    // The pattern "0." followed by the decimals: halves round away from zero.
+    const int places = std::max(decimals, 0);
+    const double scale = std::pow(10.0, places);
+    double rounded = std::round(*value * scale) / scale;
+    if (rounded == 0.0)
+        rounded = 0.0; // no "-0.00"
+    QString result = QString::number(rounded, 'f', places);
+    if (places == 0)
+        result += QLatin1Char('.');
+    return result;
+}
+
+QString NextFoodNumber(db::Database& database)
+{
+    std::vector<bool> used(schema::LastFoodNumber + 1, false);
+    db::Statement numbers = database.prepare(
+        QStringLiteral("SELECT 食品番号 FROM 成分表 WHERE 食品番号 LIKE ?"));
+    numbers.bind(1, QStringLiteral("_____-A"));
+    while (numbers.step()) {
+        const std::string_view utf8 = numbers.columnUtf8(0);
+        const int n = schema::parseFoodNumber(
+            QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        if (n > 0)
+            used[size_t(n)] = true;
+    }
+    for (int n = schema::FirstFoodNumber; n <= schema::LastFoodNumber; ++n) {
+        if (!used[size_t(n)])
+            return schema::foodNumber(n);
+    }
+    MessageService::instance().show(QStringLiteral("追加件数が上限に達しました。"),
+                                    MessageService::Buttons::Ok,
+                                    MessageService::Icon::Exclamation, QStringLiteral("エラー"));
+    return QString();
+}
+
+void CreateExternalDB(const QString& path)
+{
+    db::Workspace& workspace = db::DBEngine::instance().defaultWorkspace();
+    workspace.CreateDatabase(path, db::dbLangJapanese, db::dbEncrypt)->Close();
+    try {
+        {
+            auto database = workspace.OpenDatabase(path);
+            for (const schema::Table& table : schema::externalTables())
+                database->appendTableDef(schema::tableDef(*database, table));
+        }
+        auto database = workspace.OpenDatabase(path);
+        for (const char* name : {"FK1_RyoID", "FK2_RyoID"}) {
+            db::RelationDef relation = database->CreateRelation(
+                QString::fromUtf8(name), schema::table::Dishes,
+                QString::fromUtf8(name) == QLatin1String("FK1_RyoID") ? schema::table::Ingredients
+                                                                      : schema::table::Recipes,
+                db::dbRelationUpdateCascade | db::dbRelationDeleteCascade);
+            relation.fields.push_back({QStringLiteral("料理名ID"), QStringLiteral("料理名ID")});
+            database->appendRelation(relation);
+        }
+        auto marker = database->OpenRecordset(schema::table::Marker, db::dbOpenTable);
+        marker->AddNew();
+        marker->Fields(schema::table::Marker).setValue(schema::ExternalMarker);
+        marker->Update();
+        marker->Close();
+        database->Close();
+    } catch (...) {
+        // A half-built file would only be refused later as "not an option file".
+        QFile::remove(path);
+        throw;
+    }
+}
