@@ -1,0 +1,60 @@
+#!/bin/sh
+# Sets up, builds and runs the project on Debian 12.
+#   sh tools/dev.sh run    build, make the sample system database if missing, start the program
+#   sh tools/dev.sh test   build and run every test
+set -eu
+
+cd "$(dirname "$0")/.."
+top=$(pwd)
+build="$top/build"
+
+packages="cmake g++ make pkg-config qt6-base-dev qt6-tools-dev libgl-dev libsqlite3-dev sqlite3
+libicu-dev libbenchmark-dev fonts-ipafont-gothic"
+
+install_packages() {
+    missing=""
+    for p in $packages; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "These Debian packages are missing:$missing" >&2
+        echo "Install them as root (apt-get install$missing) or run this script as root." >&2
+        exit 1
+    fi
+    echo "Installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing
+}
+
+build_all() {
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$build" -j "$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    install_packages
+    build_all
+    # The program finds its database in Data/ below its own folder when no
+    # setting points elsewhere.
+    mkdir -p "$build/bin/Data"
+    if [ ! -f "$build/bin/Data/WQSD13.mdb" ]; then
+        "$build/bin/wqs-sampledb" "$build/bin/Data/WQSD13.mdb"
+    fi
+    exec "$build/bin/WQS_VU130"
+    ;;
+test)
+    install_packages
+    build_all
+    cd "$build"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+    ;;
+*)
+    echo "usage: sh tools/dev.sh run|test" >&2
+    exit 2
+    ;;
+esac
