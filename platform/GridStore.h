@@ -44,6 +44,8 @@ public:
     double real(int row, int col) const;     // integers widen; 0 for text and empty cells
     std::string_view utf8(int row, int col) const; // empty unless a text cell
     bool boolean(int row, int col) const;    // true for a true boolean or a non-zero number
+    // A number, or text that reads as one: what "general" alignment puts on the right.
+    bool isNumeric(int row, int col) const;
     // The cell as shown: integers plain, reals in their shortest form of at most
     // 15 significant digits, booleans "True"/"False", empty cells "".
     QString text(int row, int col) const;
