@@ -2,7 +2,6 @@
 
 #include <QRgb>
 #include <QString>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,10 +39,10 @@ public:
     void clear(int row, int col);
 
     CellType type(int row, int col) const;
-    qint64 integer(int row, int col) const;  // 0 unless an integer or boolean cell
-    double real(int row, int col) const;     // integers widen; 0 for text and empty cells
+    qint64 integer(int row, int col) const;        // 0 unless an integer or boolean cell
+    double real(int row, int col) const;           // integers widen; 0 for text and empty cells
     std::string_view utf8(int row, int col) const; // empty unless a text cell
-    bool boolean(int row, int col) const;    // true for a true boolean or a non-zero number
+    bool boolean(int row, int col) const;          // true for a true boolean or a non-zero number
     // A number, or text that reads as one: what "general" alignment puts on the right.
     bool isNumeric(int row, int col) const;
     // The cell as shown: integers plain, reals in their shortest form of at most
