@@ -255,6 +255,31 @@ private Q_SLOTS:
         QCOMPARE(grid->view()->columnWidth(1), twips::toPixels(1200));
     }
 
+    // What the user sees: white cells, the marker colour, and the area beyond
+    // the last row and column in its own colour.
+    void drawnColours()
+    {
+        auto grid = makeGrid(2);
+        const QColor beyond(192, 255, 255);
+        grid->setEmptyAreaColor(beyond);
+        grid->setRow(2);
+        grid->setCol(1);
+        grid->setCellBackColor(QColor(255, 0, 0));
+        grid->setRow(1);
+        grid->setCol(4);
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        const QImage image = grid->grab().toImage();
+        const auto pixel = [&](QPoint p) { return QColor(image.pixel(p)); };
+
+        const QRect marker = grid->cellRect(2, 1);
+        QCOMPARE(pixel(marker.center() + QPoint(-marker.width() / 3, 0)), QColor(255, 0, 0));
+        const QRect plain = grid->cellRect(2, 4);
+        QCOMPARE(pixel(plain.topLeft() + QPoint(3, 3)), QColor(Qt::white));
+        const QRect last = grid->cellRect(2, 4);
+        QCOMPARE(pixel(last.bottomRight() + QPoint(20, 20)), beyond);
+        QCOMPARE(pixel(last.bottomLeft() + QPoint(3, 20)), beyond);
+    }
+
     void rangeSelection_data()
     {
         QTest::addColumn<int>("from");
