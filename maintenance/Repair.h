@@ -1,0 +1,35 @@
+#pragma once
+
+#include "maintenance/MaintenanceReport.h"
+
+#include <QString>
+
+namespace maintenance {
+
+// Repairs a database after an interrupted write or damage. Opening the file
+// rolls back an interrupted write; the file is then checked, and a file that
+// fails the check is rebuilt from every row that can still be read (along its
+// tables' trees, else page by page) into a new file with the same tables, keys,
+// relations, indexes and password, which replaces the damaged one by a rename.
+// The damaged original is kept beside it. The file is held exclusively
+// throughout; a file that is not ours is refused and left as it was.
+class Repair {
+public:
+    // fallbackPassword goes on a rebuilt file whose own password entry was lost.
+    explicit Repair(QString path, QString fallbackPassword = {});
+
+    RepairReport run();
+    // Rolls back an interrupted write and checks the file; never rebuilds it.
+    RepairReport check();
+
+    // Makes the engine's RepairDatabase run this repair.
+    static void installAsEngineHandler(const QString& fallbackPassword);
+
+private:
+    RepairReport checkOrRepair(bool rebuild);
+
+    QString m_path;
+    QString m_fallbackPassword;
+};
+
+} // namespace maintenance
