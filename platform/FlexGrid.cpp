@@ -465,8 +465,11 @@ bool FlexGrid::handleMouse(Area area, QEvent* event)
     const bool own = area == Area::Cells || area == Area::Corner;
 
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        // The first click of the pair has been reported; the second is no new click.
+        m_pressArea = Area::None;
+        return own;
+    case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)
             return own;
         if (area == Area::Cells)

@@ -147,10 +147,19 @@ private Q_SLOTS:
         click(*grid, 2, 2); // another column of the row: the tick stays
         QCOMPARE(grid->textMatrix(2, 3), QStringLiteral("False"));
 
+        // A double click (press, release, double-click, release, as the
+        // platform sends it) is one click: the tick changes once.
+        const Target tick = cellTarget(*grid, 1, 3);
+        QTest::mouseClick(tick.widget, Qt::LeftButton, {}, tick.pos);
+        QTest::mouseDClick(tick.widget, Qt::LeftButton, {}, tick.pos);
+        QTest::mouseRelease(tick.widget, Qt::LeftButton, {}, tick.pos);
+        QCOMPARE(grid->textMatrix(1, 3), QStringLiteral("True"));
+        QCOMPARE(clicks.count(), 4);
+
         grid->setTickToggleOnClick(false);
         click(*grid, 3, 3);
         QCOMPARE(grid->textMatrix(3, 3), QStringLiteral("False"));
-        QCOMPARE(clicks.count(), 4);
+        QCOMPARE(clicks.count(), 5);
 
         // What a screen writes reads back the same way.
         grid->setTextMatrix(4, 3, QStringLiteral("True"));
