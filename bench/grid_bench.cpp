@@ -1,6 +1,7 @@
 // The food list's grid against the sqlite3 command reading the same query, and
 // the grid's sort, on 100,000 foods. WQS_BENCH_FOODS_DB names a database with
-// a 成分表 table; without it one is made in a temporary folder.
+// a 成分表 table (WQS_BENCH_FOODS_PWD its password, if it has one); without it
+// one is made in a temporary folder.
 #include "platform/Database.h"
 #include "platform/DbEngine.h"
 #include "platform/FlexGrid.h"
@@ -124,6 +125,13 @@ void makeFoods(const QString& path)
     transaction.commit();
 }
 
+std::unique_ptr<db::Database> openFoods(const QString& path)
+{
+    const QString password = qEnvironmentVariable("WQS_BENCH_FOODS_PWD");
+    return db::DBEngine::instance().OpenDatabase(
+        path, false, false, password.isEmpty() ? QString() : QStringLiteral(";pwd=") + password);
+}
+
 const QString& foodsDatabase()
 {
     static QTemporaryDir folder;
@@ -214,7 +222,7 @@ double runSqlite3(const QString& path)
 void BM_FoodListFill(benchmark::State& state)
 {
     const QString& path = foodsDatabase();
-    auto database = db::DBEngine::instance().OpenDatabase(path);
+    auto database = openFoods(path);
     const double baseline = peakMegabytes();
     const bool peakReset = resetPeak();
     double fill = 0, count = 0, command = 0;
@@ -251,7 +259,7 @@ BENCHMARK(BM_FoodListFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 // Refilling the same grid (the redisplay button) must not grow it.
 void BM_FoodListRefill(benchmark::State& state)
 {
-    auto database = db::DBEngine::instance().OpenDatabase(foodsDatabase());
+    auto database = openFoods(foodsDatabase());
     FlexGrid grid;
     fillFoodList(*database, grid);
     const std::size_t firstBuffer = grid.model()->store().textBufferSize();
@@ -271,7 +279,7 @@ BENCHMARK(BM_FoodListRefill)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 // food name (almost all texts different). Each run starts from key order.
 void BM_FoodListSort(benchmark::State& state)
 {
-    auto database = db::DBEngine::instance().OpenDatabase(foodsDatabase());
+    auto database = openFoods(foodsDatabase());
     FlexGrid grid;
     fillFoodList(*database, grid);
     const int col = int(state.range(0));
