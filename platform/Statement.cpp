@@ -291,11 +291,27 @@ QVariant Statement::value(int column) const
 
 QDateTime dateFromStorage(std::string_view text)
 {
-    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    QDateTime value = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!value.isValid())
-        value = QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    return value;
+    // "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd", read by hand: the general parser
+    // is slow enough to matter when thousands of rows are read.
+    const auto digits = [&](size_t at, size_t count, int& out) {
+        if (text.size() < at + count)
+            return false;
+        out = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!digits(0, 4, year) || text[4] != '-' || !digits(5, 2, month) || text[7] != '-' ||
+        !digits(8, 2, day))
+        return {};
+    if (text.size() > 10 && (text[10] != ' ' || !digits(11, 2, hour) || text[13] != ':' ||
+                             !digits(14, 2, minute) || text[16] != ':' || !digits(17, 2, second)))
+        return {};
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 QString dateToStorage(const QVariant& value)
