@@ -1,0 +1,29 @@
+#include "shell/B_00.h"
+
+#include "platform/Database.h"
+#include "platform/DbEngine.h"
+#include "platform/DbError.h"
+#include "platform/Recordset.h"
+#include "shell/AppState.h"
+
+#include <limits>
+
+short GetPasswordCheck()
+{
+    auto database = db::DBEngine::instance().OpenDatabase(DBPath, false, false, systemConnect());
+    auto check =
+        database->OpenRecordset(QStringLiteral("SELECT * FROM USERCHECK"), db::dbOpenDynaset);
+    check->MoveFirst();
+    const QVariant value = check->Fields(QStringLiteral("PWCK")).Value();
+    if (value.isNull())
+        db::raise(db::err::InvalidUseOfNull);
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!ok)
+        db::raise(db::err::TypeConversion, QStringLiteral("PWCK"));
+    if (number < std::numeric_limits<short>::min() || number > std::numeric_limits<short>::max())
+        db::raise(db::err::NumericOverflow, QStringLiteral("PWCK"));
+    check->Close();
+    database->Close();
+    return short(number);
+}

@@ -1,0 +1,383 @@
+#include "shell/Form_UT0.h"
+
+#include "platform/DbEngine.h"
+#include "platform/DbError.h"
+#include "platform/HelpLauncher.h"
+#include "platform/Look.h"
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+#include "platform/SingleInstance.h"
+#include "platform/StatusLine.h"
+#include "platform/Twips.h"
+#include "schema/FieldNames.h"
+#include "schema/Schema.h"
+#include "shell/AppState.h"
+#include "shell/B_00.h"
+#include "shell/GetDBPath.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLayout>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <new>
+
+namespace {
+
+constexpr int HelpTopic = 1;
+constexpr int PathNotFound = 76;
+
+struct ButtonDesign {
+    int index;
+    int top;
+    const char16_t* caption;
+    const char16_t* description;
+};
+
+// Top to bottom, which is also the tab order.
+constexpr ButtonDesign Buttons[] = {
+    {0, 120, u"料理の取込み・取出し",
+     u"オプションの料理集データを追加したり、自分で作成した料理を取り出します。"},
+    {1, 960, u"食品（成分表）の編集", u"自分で、新しい食品の成分値を追加したり、変更します。"},
+    {5, 1800, u"食品（成分表）の取込み・取出し",
+     u"オプションの食品の成分データを追加したり、取り出します。"},
+    {2, 2655, u"データベースの最適化", u"データベースを最適化します。"},
+    {3, 3495, u"データベースの復旧", u"データベースが壊れた場合、復旧を試みます。"},
+    {4, 4335, u"終　　　了", u"ユーテリティを終了します。"},
+};
+
+Form_UT0* current = nullptr;
+
+std::array<Form_UT0::ScreenOpener, Form_UT0::ButtonCount>& screenOpeners()
+{
+    static std::array<Form_UT0::ScreenOpener, Form_UT0::ButtonCount> openers;
+    return openers;
+}
+
+Form_UT0::ScreenOpener& fileSelOpener()
+{
+    static Form_UT0::ScreenOpener opener;
+    return opener;
+}
+
+Form_UT0::ProgramEnder& programEnder()
+{
+    static Form_UT0::ProgramEnder ender;
+    return ender;
+}
+
+QString& programFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// The menu window's own pointer shows the hourglass while a screen is open.
+class MenuHourglass {
+public:
+    explicit MenuHourglass(QWidget* window) : m_window(window)
+    {
+        m_window->setCursor(Qt::WaitCursor);
+    }
+    ~MenuHourglass() { m_window->unsetCursor(); }
+    MenuHourglass(const MenuHourglass&) = delete;
+    MenuHourglass& operator=(const MenuHourglass&) = delete;
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
+
+Form_UT0::Form_UT0(QWidget* parent) : QMainWindow(parent)
+{
+    if (!current)
+        current = this;
+    setObjectName(QStringLiteral("Form_UT0"));
+    setWindowTitle(designedTitle());
+    HelpLauncher::setHelpTopic(this, HelpTopic);
+    // Fixed single border: no resizing, no maximising.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    // The client area is 5955 x 5745 twips, the status line's 255 included.
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setFixedSize(twips::size(5955, 5490));
+    look::setWindowBackground(m_client);
+    m_client->setMouseTracking(true);
+    m_client->installEventFilter(this);
+    setCentralWidget(m_client);
+
+    QWidget* previous = nullptr;
+    for (const ButtonDesign& design : Buttons) {
+        auto* button = new QPushButton(QString::fromUtf16(design.caption), m_client);
+        button->setObjectName(QStringLiteral("Command1_%1").arg(design.index));
+        button->setGeometry(twips::rect(720, design.top, 4455, 675));
+        button->setFont(look::font(12, true));
+        look::setGraphicalStyle(button);
+        button->installEventFilter(this);
+        const int index = design.index;
+        connect(button, &QPushButton::clicked, this, [this, index] { Command1_Click(index); });
+        Command1[std::size_t(index)] = button;
+        if (previous)
+            setTabOrder(previous, button);
+        previous = button;
+    }
+
+    ProgressBar1 = new QProgressBar(m_client);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(twips::rect(0, 5250, 5955, 240));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    StBar = new StatusLine(this);
+    StBar->setObjectName(QStringLiteral("StBar"));
+    StBar->setFixedHeight(twips::toPixels(255));
+    setStatusBar(StBar);
+
+    mnGamen = menuBar()->addMenu(QStringLiteral("画面(&G)"));
+    mnGamen->setObjectName(QStringLiteral("mnGamen"));
+    mnSetu = mnGamen->addAction(QStringLiteral("説明(&H)"));
+    mnSetu->setObjectName(QStringLiteral("mnSetu"));
+    mnSetu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(mnSetu, &QAction::triggered, this, [] { HelpLauncher::sendF1(); });
+    mnTojiru = mnGamen->addAction(QStringLiteral("閉じる(&Q)"));
+    mnTojiru->setObjectName(QStringLiteral("mnTojiru"));
+    mnTojiru->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(mnTojiru, &QAction::triggered, this, [this] { endProgram(); });
+
+    stSet = menuBar()->addMenu(QStringLiteral("設定(&S)"));
+    stSet->setObjectName(QStringLiteral("stSet"));
+    stDB = stSet->addAction(QStringLiteral("ＤＢ指定(&D)"));
+    stDB->setObjectName(QStringLiteral("stDB"));
+    stDB->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(stDB, &QAction::triggered, this, [this] { stDB_Click(); });
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+Form_UT0::~Form_UT0()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+Form_UT0* Form_UT0::instance()
+{
+    return current;
+}
+
+void Form_UT0::setScreenOpener(int index, ScreenOpener opener)
+{
+    if (index < 0 || index >= ButtonCount || index == ExitButton)
+        return;
+    screenOpeners()[std::size_t(index)] = std::move(opener);
+}
+
+void Form_UT0::setFileSelOpener(ScreenOpener opener)
+{
+    fileSelOpener() = std::move(opener);
+}
+
+void Form_UT0::setProgramEnder(ProgramEnder ender)
+{
+    programEnder() = std::move(ender);
+}
+
+void Form_UT0::setProgramFolder(const QString& folder)
+{
+    programFolder() = folder;
+}
+
+QString Form_UT0::designedTitle()
+{
+    return QStringLiteral("ルテナVer1.3用　　ユーティリティ");
+}
+
+QString Form_UT0::versionTitle()
+{
+    return QStringLiteral("ルテナ　　ユーティリティ　Ver ") + QString::number(WQS_VERSION_MAJOR) +
+           QLatin1Char('.') + QString::number(WQS_VERSION_MINOR);
+}
+
+QString Form_UT0::generalDescription()
+{
+    return QStringLiteral("ルテナのデータベースを管理するためのプログラムです。");
+}
+
+QString Form_UT0::buttonDescription(int index)
+{
+    for (const ButtonDesign& design : Buttons) {
+        if (design.index == index)
+            return QString::fromUtf16(design.description);
+    }
+    return {};
+}
+
+bool Form_UT0::Form_Load()
+{
+    try {
+        const QString folder =
+            programFolder().isEmpty() ? QCoreApplication::applicationDirPath() : programFolder();
+        if (!QDir::setCurrent(folder))
+            throw db::Error(PathNotFound, QStringLiteral("パスが見つかりません。"));
+
+        m_instance = std::make_unique<SingleInstance>(Settings::programName());
+        if (m_instance->anotherIsRunning())
+            return false;
+
+        StBarFlg = true;
+        m_describedButton = -1;
+        StBar->setText(generalDescription());
+
+        DBPassword = schema::SystemDatabasePassword;
+        InitFieldNames();
+        DBPath = GetDBPath();
+        if (!DBPath.isEmpty()) {
+            if (!DB_Open())
+                ButtonOnOff(false);
+            setWindowTitle(versionTitle());
+        } else {
+            MessageService::notice(QStringLiteral("ルテナのデータベースが見つかりません。\n"
+                                                  "メニューバーの「設定」でデータベースを"
+                                                  "指定してください。"));
+            ButtonOnOff(false);
+        }
+    } catch (const db::Error& e) {
+        MessageService::error(e);
+    } catch (const std::bad_alloc&) {
+        MessageService::error(db::err::OutOfMemory, db::describe(db::err::OutOfMemory));
+    }
+    return true;
+}
+
+bool Form_UT0::DB_Open()
+{
+    try {
+        if (GetPasswordCheck() == 1) {
+            SysDB = db::DBEngine::instance().OpenDatabase(DBPath, true, false, systemConnect());
+            ButtonOnOff(true);
+            stDB->setEnabled(true);
+            DBOpenFlg = true;
+            return true;
+        }
+        MessageService::notice(QStringLiteral("ルテナのパスワードを解除してください。"));
+        ButtonOnOff(false);
+        stDB->setEnabled(false);
+        DBOpenFlg = false;
+        return false;
+    } catch (const db::Error& e) {
+        MessageService::instance().show(
+            e.description() + QLatin1Char('\n') +
+                QStringLiteral("同時に起動しているルテナ関連のプログラムを閉じてから"
+                               "再度実行してみてください。"),
+            MessageService::Buttons::Ok, MessageService::Icon::Information,
+            QStringLiteral("エラー"));
+        return false;
+    }
+}
+
+void Form_UT0::ButtonOnOff(bool OnSw)
+{
+    for (int index : DataButtons)
+        Command1[std::size_t(index)]->setEnabled(OnSw);
+}
+
+void Form_UT0::closeEvent(QCloseEvent* event)
+{
+    // Compaction or repair may have left SysDB closed; closing it again is harmless.
+    closeSysDB();
+    event->accept();
+}
+
+void Form_UT0::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+bool Form_UT0::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_client && event->type() == QEvent::MouseMove) {
+        Form_MouseMove();
+    } else if (event->type() == QEvent::Enter) {
+        for (int index = 0; index < ButtonCount; ++index) {
+            if (watched == Command1[std::size_t(index)] &&
+                Command1[std::size_t(index)]->isEnabled())
+                Command1_MouseMove(index);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form_UT0::Command1_MouseMove(int index)
+{
+    // Written once per entry into a button, also when the mouse goes straight
+    // from one button to the next.
+    if (!StBarFlg && m_describedButton == index)
+        return;
+    StBar->setText(buttonDescription(index));
+    StBarFlg = false;
+    m_describedButton = index;
+}
+
+void Form_UT0::Form_MouseMove()
+{
+    if (StBarFlg)
+        return;
+    StBar->setText(generalDescription());
+    StBarFlg = true;
+    m_describedButton = -1;
+}
+
+void Form_UT0::Command1_Click(int index)
+{
+    if (index == ExitButton) {
+        endProgram();
+        return;
+    }
+    const ScreenOpener opener = screenOpeners()[std::size_t(index)];
+    if (!opener)
+        return;
+    MenuHourglass hourglass(this);
+    openScreen(opener);
+}
+
+void Form_UT0::stDB_Click()
+{
+    const ScreenOpener opener = fileSelOpener();
+    if (opener)
+        openScreen(opener);
+}
+
+void Form_UT0::openScreen(const ScreenOpener& opener)
+{
+    // Screens report their own errors; one that escapes still gets the common form.
+    try {
+        opener(*this);
+    } catch (const db::Error& e) {
+        MessageService::error(e);
+    }
+}
+
+void Form_UT0::endProgram()
+{
+    if (programEnder())
+        programEnder()();
+    else
+        QCoreApplication::exit(0);
+}

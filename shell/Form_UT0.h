@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class SingleInstance;
+class StatusLine;
+
+// The menu window: the program's first and last window. Six large buttons open
+// the function screens modally; a status line explains the button under the
+// mouse; the list screens drive its progress bar while they load.
+class Form_UT0 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Opens one screen modally; the menu shows the hourglass until it returns.
+    using ScreenOpener = std::function<void(Form_UT0& menu)>;
+    using ProgramEnder = std::function<void()>;
+
+    static constexpr int ButtonCount = 6;
+    static constexpr int ExitButton = 4;
+    // The buttons that need an open system database.
+    static constexpr std::array<int, 5> DataButtons{0, 1, 2, 3, 5};
+
+    explicit Form_UT0(QWidget* parent = nullptr);
+    ~Form_UT0() override;
+
+    // The menu window while one exists, for screens that reach back to it.
+    static Form_UT0* instance();
+
+    // Connects button index (0, 1, 2, 3 or 5) to its screen; a button with no
+    // screen does nothing.
+    static void setScreenOpener(int index, ScreenOpener opener);
+    // Connects ＤＢ指定 to the database file selection window.
+    static void setFileSelOpener(ScreenOpener opener);
+    // How the exit button and 閉じる end the program; empty restores the default,
+    // which leaves the event loop without the close-request handler.
+    static void setProgramEnder(ProgramEnder ender);
+    // The folder start-up makes the working directory; empty restores the
+    // program's own folder. Tests keep start-up away from the build folder.
+    static void setProgramFolder(const QString& folder);
+
+    // Start-up: working directory, single instance, status line, password, field
+    // names, database path and open, title. False when another instance runs and
+    // this one must end without a window.
+    bool Form_Load();
+    // Probes and opens the system database at DBPath; true when SysDB is open.
+    bool DB_Open();
+    // Enables or disables buttons 0, 1, 2, 3 and 5.
+    void ButtonOnOff(bool OnSw);
+
+    static QString designedTitle();
+    static QString versionTitle();
+    static QString generalDescription();
+    static QString buttonDescription(int index);
+
+    std::array<QPushButton*, ButtonCount> Command1{};
+    QProgressBar* ProgressBar1 = nullptr;
+    StatusLine* StBar = nullptr;
+    QMenu* mnGamen = nullptr;
+    QAction* mnSetu = nullptr;
+    QAction* mnTojiru = nullptr;
+    QMenu* stSet = nullptr;
+    QAction* stDB = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Command1_Click(int index);
+    void Command1_MouseMove(int index);
+    void Form_MouseMove();
+    void stDB_Click();
+    void endProgram();
+    void openScreen(const ScreenOpener& opener);
+
+    QWidget* m_client = nullptr;
+    // True while the status line shows the general description.
+    bool StBarFlg = false;
+    int m_describedButton = -1;
+    bool m_centred = false;
+    std::unique_ptr<SingleInstance> m_instance;
+};

@@ -1,0 +1,32 @@
+#include "platform/HelpLauncher.h"
+#include "platform/Look.h"
+#include "shell/Form_UT0.h"
+#include "shell/Screens.h"
+#include "shell/SignalCloser.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    look::applyToApplication();
+    HelpLauncher::install();
+    registerScreens();
+
+    Form_UT0 menu;
+    if (!menu.Form_Load())
+        return 0;
+    SignalCloser closer(&menu);
+    menu.show();
+
+    // Lets a test that starts the program know when its window is up.
+    if (qEnvironmentVariableIsSet("WQS_ANNOUNCE_READY")) {
+        QTimer::singleShot(0, [] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        });
+    }
+    return app.exec();
+}
