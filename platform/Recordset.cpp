@@ -259,9 +259,21 @@ public:
             return Storage::Text;
         }
     }
-    qint64 int64Value(int column) const override { return m_stmt->columnInt64(column); }
-    double doubleValue(int column) const override { return m_stmt->columnDouble(column); }
-    std::string_view utf8Value(int column) const override { return m_stmt->columnUtf8(column); }
+    qint64 int64Value(int column) const override
+    {
+        requireCurrent();
+        return m_stmt->columnInt64(column);
+    }
+    double doubleValue(int column) const override
+    {
+        requireCurrent();
+        return m_stmt->columnDouble(column);
+    }
+    std::string_view utf8Value(int column) const override
+    {
+        requireCurrent();
+        return m_stmt->columnUtf8(column);
+    }
     void invalidate() override
     {
         m_stmt.reset();
@@ -885,29 +897,39 @@ int Recordset::fieldIndex(const QString& name) const
 {
     return open(m_impl).columnIndex(name);
 }
+namespace {
+RecordsetImpl& column(const std::unique_ptr<RecordsetImpl>& impl, int index)
+{
+    RecordsetImpl& r = open(impl);
+    if (index < 0 || index >= r.columnCount())
+        raise(err::ItemNotFound, QString::number(index));
+    return r;
+}
+} // namespace
+
 Storage Recordset::storage(int index) const
 {
-    return m_impl->storage(index);
+    return column(m_impl, index).storage(index);
 }
 qint64 Recordset::int64Value(int index) const
 {
-    return m_impl->int64Value(index);
+    return column(m_impl, index).int64Value(index);
 }
 double Recordset::doubleValue(int index) const
 {
-    return m_impl->doubleValue(index);
+    return column(m_impl, index).doubleValue(index);
 }
 std::string_view Recordset::utf8Value(int index) const
 {
-    return m_impl->utf8Value(index);
+    return column(m_impl, index).utf8Value(index);
 }
 QVariant Recordset::value(int index) const
 {
-    return open(m_impl).value(index);
+    return column(m_impl, index).value(index);
 }
 void Recordset::setValue(int index, const QVariant& value)
 {
-    open(m_impl).setValue(index, value);
+    column(m_impl, index).setValue(index, value);
 }
 
 // ---- Field ----

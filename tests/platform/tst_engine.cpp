@@ -555,9 +555,17 @@ private Q_SLOTS:
         database->Execute(QStringLiteral("INSERT INTO 見本 (名前) VALUES ('a')"));
         auto rs = database->OpenRecordset(QStringLiteral("見本"), dbOpenTable);
         rs->AddNew();
+        // Raw reads guard the current record and the column like every read.
+        auto forward = database->OpenRecordset(QStringLiteral("SELECT 見本ID, 名前 FROM 見本"), dbOpenForwardOnly);
+        QCOMPARE(forward->int64Value(0), 1);
+        QCOMPARE(errorOf([&] { forward->utf8Value(2); }), err::ItemNotFound);
+        forward->MoveNext();
+        QVERIFY(forward->Eof());
+        QCOMPARE(errorOf([&] { forward->int64Value(0); }), err::NoCurrentRecord);
         database->Close();
         database->Close(); // closing twice is harmless
         QCOMPARE(errorOf([&] { rs->MoveFirst(); }), err::ObjectClosed);
+        QCOMPARE(errorOf([&] { forward->doubleValue(0); }), err::ObjectClosed);
         QCOMPARE(errorOf([&] { database->OpenRecordset(QStringLiteral("見本")); }), err::ObjectClosed);
         auto again = DBEngine::instance().OpenDatabase(path(QStringLiteral("close.mdb")), true);
         QCOMPARE(countRows(*again, QStringLiteral("見本")), 1L);
