@@ -1,0 +1,3 @@
+#include "FoldkitPropertyBag.h"
+
+FoldkitPropertyBag::~FoldkitPropertyBag() = default;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Creates a control of the control library by its identifier "Library.Class"
+// without linking the library: the library is found next to the program (or in
+// the folder named by WQS_BIN_DIR) and loaded as a plugin. Only names cross: the
+// caller uses the control's properties and signals by name.
+class ControlLoader {
+public:
+    // The number the original platform gave when it could not create an object.
+    static constexpr int CannotCreateObject = 429;
+
+    // nullptr on failure, with a Japanese description in errorText and the number
+    // in errorNumber (both optional).
+    static QWidget* createControl(const QString& progId, QWidget* parent,
+                                  QString* errorText = nullptr, int* errorNumber = nullptr);
+
+    // Where libraries are looked for, in order.
+    static QStringList searchFolders();
+};
