@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDialog>
+
+namespace db {
+class Database;
+}
+
+class FlexGrid;
+class QFrame;
+class QProgressBar;
+class QPushButton;
+class StatusLine;
+
+// The food list: every food of 成分表 in one grid, with the buttons that delete,
+// change, add and copy foods. The entry form and the deletion read the grid's
+// selection and cells; the deletion also removes rows from it.
+class Form_UT2 : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int HelpTopic = 3;
+    static constexpr int ListFields = 50;
+    // Columns other windows address.
+    static constexpr int ColId = 1;
+    static constexpr int ColNumber = 2;
+    static constexpr int ColGroup = 3;
+    static constexpr int ColName = 4;
+    static constexpr int ColSubdivision = 5;
+    static constexpr int ColSource = 50;
+
+    // Fills the grid from the system database, as the load event does.
+    explicit Form_UT2(QWidget* parent = nullptr);
+    ~Form_UT2() override;
+
+    // Empties and refills the grid. LoadFlg: called while the screen is not yet
+    // visible, so the menu window's progress bar shows the progress.
+    void Grid_Set(bool LoadFlg);
+
+    // The list query, as the screen sends it.
+    static QString listQuery();
+    static QString generalDescription();
+    static QString buttonDescription(int index); // 1 ... 6
+    // The notice for a food that is no longer in the database.
+    static QString vanishedText(const QString& name, const QString& subdivision);
+    // The open system database; raises the engine's error when none is open.
+    static db::Database& systemDatabase();
+
+    // The row's 配布元 from its hidden column. A cell that holds no integer reads
+    // as 0, so such a row is protected like the main application's foods.
+    int sourceOf(int row) const;
+
+    FlexGrid* vsGrid1 = nullptr;
+    QFrame* Frame1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    StatusLine* StBar = nullptr;
+
+    // Which text the status line shows: 0 the description, N the help of CommandN.
+    qint16 StBarNo = 0;
+    // Direction of the next header sort: false descending, true ascending.
+    bool SortFlg = false;
+    // The decision for the food being deleted, set by Form_UT2_Kakunin.
+    bool SakuJoFlg = false;
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Resize();
+    void applyColumnLayout();
+    void vsGrid1_Click();
+    void showHelpOf(int number);
+    // True when the grid has a current data row to work on.
+    bool hasCurrentRow() const;
+    void openEntryForm(int mode);
+    // Deletes one selected row's food after its usage check; false stops the rest.
+    bool deleteRow(int row);
+
+    bool m_centred = false;
+    bool m_resizing = false;
+};
