@@ -67,7 +67,9 @@ QStringList integrityProblems(sqlite3* handle)
         while (check.step())
             problems << check.value(0).toString();
     } catch (const db::Error& e) {
-        problems << e.description();
+        // The check stops where the file cannot be read further.
+        if (problems.isEmpty())
+            problems << e.description();
     }
     if (problems.isEmpty())
         problems << QStringLiteral("integrity_check gave no answer");

@@ -1,5 +1,8 @@
+#include "maintenance/CommandLine.h"
+#include "maintenance/Repair.h"
 #include "platform/HelpLauncher.h"
 #include "platform/Look.h"
+#include "schema/Schema.h"
 #include "shell/Form_UT0.h"
 #include "shell/Screens.h"
 #include "shell/SignalCloser.h"
@@ -10,6 +13,11 @@
 
 int main(int argc, char** argv)
 {
+    // compact, repair and check run without a window and are no second instance.
+    if (const int code = runMaintenanceCommand(argc, argv); code >= 0)
+        return code;
+    maintenance::Repair::installAsEngineHandler(schema::SystemDatabasePassword);
+
     QApplication app(argc, argv);
     look::applyToApplication();
     HelpLauncher::install();

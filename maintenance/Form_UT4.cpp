@@ -1,0 +1,116 @@
+#include "maintenance/Form_UT4.h"
+
+#include "maintenance/CentreOnScreen.h"
+#include "maintenance/SystemDatabase.h"
+#include "platform/DbEngine.h"
+#include "platform/DbError.h"
+#include "platform/HelpLauncher.h"
+#include "platform/HourglassCursor.h"
+#include "platform/Look.h"
+#include "platform/MessageService.h"
+#include "platform/Twips.h"
+#include "shell/AppState.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <optional>
+
+Form_UT4::Form_UT4(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_UT4"));
+    setWindowTitle(QStringLiteral("ルテナ　データベースの復旧"));
+    resize(twips::size(6015, 3285));
+    look::setWindowBackground(this);
+    QFont windowFont = look::font(10);
+    windowFont.setPointSizeF(9.75);
+    setFont(windowFont);
+    HelpLauncher::setHelpTopic(this, HelpTopic);
+
+    auto button = [this](const QString& name, const QString& caption, int left,
+                         const QString& tip) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setGeometry(twips::rect(left, 2400, 975, 615));
+        b->setToolTip(tip);
+        b->setAutoDefault(false);
+        look::setGraphicalStyle(b);
+        return b;
+    };
+    Command1 = button(QStringLiteral("Command1"), QStringLiteral("実行"), 3240,
+                      QStringLiteral("データベースの復旧を試みます。"));
+    Command2 = button(QStringLiteral("Command2"), QStringLiteral("閉じる"), 4680,
+                      QStringLiteral("ユーテリティメニューに戻ります。"));
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(twips::rect(240, 360, 5535, 1815));
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setFont(look::font(9));
+
+    setTabOrder(Command1, Command2);
+    connect(Command1, &QPushButton::clicked, this, &Form_UT4::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+
+    Form_Load();
+}
+
+QString Form_UT4::labelText()
+{
+    return QStringLiteral(
+        "　「WQSD13.mdb」ファイルの復旧を試みます。\n"
+        "　データベースが壊れた時だけ、実行してください。\n"
+        "\n"
+        "　データの書き込み中に、停電やエラーなどによって処理が中断された場合、データが完全に更新"
+        "されず、一部が壊れてしまう場合があります。\n"
+        "　この機能を実行することで、更新途中の矛盾を解消し、データベースを修復します。\n"
+        "　この機能を実行しても、データが復旧できない場合には、バックアップまたは、初期状態の"
+        "「WQSD13.mdb」ファイルを「DATA」フォルダの中に入れ直してください。");
+}
+
+void Form_UT4::Form_Load()
+{
+    Label1->setText(labelText());
+    // The substitute font runs a little taller than the one the layout was made
+    // for: the label may reach down to the buttons rather than cut its last line.
+    const int room = twips::toPixels(2400 - 360);
+    const int needed = Label1->heightForWidth(Label1->width());
+    if (needed > Label1->height())
+        Label1->resize(Label1->width(), std::min(needed, room));
+    unsetCursor();
+}
+
+void Form_UT4::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        maintenance::centreOnScreen(this);
+    }
+}
+
+void Form_UT4::Command1_Click()
+{
+    if (!MessageService::confirm(QStringLiteral("データベースを修復を試みます。よろしいですか。")))
+        return;
+    bool closed = false;
+    std::optional<HourglassCursor> hourglass;
+    try {
+        hourglass.emplace();
+        closeSysDB();
+        closed = true;
+        // The repair takes the file name only; the engine's repair handler does the work.
+        db::DBEngine::instance().RepairDatabase(DBPath);
+        MessageService::notice(QStringLiteral("処理が完了しました。データの確認をしてください。"));
+        maintenance::reopenSystemDatabase();
+    } catch (const db::Error& e) {
+        hourglass.reset();
+        MessageService::error(e);
+        if (closed && !sysDBOpen()) {
+            try {
+                maintenance::reopenSystemDatabase();
+            } catch (const db::Error&) {
+            }
+        }
+    }
+}

@@ -1,0 +1,239 @@
+#include "MaintenanceFixture.h"
+#include "maintenance/CommandLine.h"
+#include "platform/Settings.h"
+#include "schema/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace maintfix;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
+    QString m_pristine;
+    Rows m_rows;
+    int m_case = 0;
+
+    QString config() const { return m_dir.filePath(QStringLiteral("config")); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        return env;
+    }
+
+    Run program(const QStringList& arguments, const QString& folder = {})
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        if (!folder.isEmpty())
+            p.setWorkingDirectory(folder);
+        p.start(binary(QStringLiteral("WQS_VU130")), arguments);
+        p.closeWriteChannel();
+        Run run;
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+            return run;
+        run.code = p.exitCode();
+        run.out = QString::fromUtf8(p.readAllStandardOutput());
+        run.err = QString::fromUtf8(p.readAllStandardError());
+        return run;
+    }
+
+    QString newCopy()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("case%1").arg(++m_case));
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/WQSD13.mdb");
+        copyFile(m_pristine, path);
+        return path;
+    }
+
+    // The program's own stored database path, as the file selection saves it.
+    void storeDatabasePath(const QString& path)
+    {
+        Settings::setFolder(config());
+        QVERIFY(Settings::save(QStringLiteral("WQS_VU130"), QStringLiteral("StUp"),
+                               QStringLiteral("DBPath"), path));
+        Settings::setFolder({});
+    }
+
+    static void damage(const QString& path)
+    {
+        const int size = pageSize(path);
+        std::vector<int> leaves;
+        for (const auto& [page, info] : pageMap(path)) {
+            if (info.table == schema::table::Foods && info.kind == QLatin1String("leaf"))
+                leaves.push_back(page);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes(size, '\0');
+        QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+        QVERIFY(f.seek(qint64(leaves.front() - 1) * size));
+        f.write(bytes);
+    }
+
+    // "  table: n 件" for every table, as the file holds them now.
+    static QStringList rowLines(const Rows& rows)
+    {
+        QStringList lines;
+        for (const schema::Table& t : schema::systemTables())
+            lines << QStringLiteral("  %1: %2 件").arg(t.name).arg(rows.at(t.name).size());
+        return lines;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid() && m_runtime.isValid());
+        QVERIFY(QFileInfo::exists(binary(QStringLiteral("WQS_VU130"))));
+        m_pristine = m_dir.filePath(QStringLiteral("pristine.mdb"));
+        makeSystemDatabase(m_pristine, {150, 20, 10});
+        m_rows = readRows(m_pristine);
+    }
+
+    void otherArgumentsAreNoMaintenanceCommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("none") << QStringList{QStringLiteral("WQS_VU130")};
+        QTest::newRow("other word")
+            << QStringList{QStringLiteral("WQS_VU130"), QStringLiteral("compress")};
+        QTest::newRow("option") << QStringList{
+            QStringLiteral("WQS_VU130"), QStringLiteral("-platform"), QStringLiteral("offscreen")};
+    }
+
+    void otherArgumentsAreNoMaintenanceCommand()
+    {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(runMaintenanceCommand(arguments), -1);
+    }
+
+    void compactionOfAPathRelativeToWhereItWasTyped()
+    {
+        const QString path = newCopy();
+        const qint64 before = QFileInfo(path).size();
+        const Run run = program({QStringLiteral("compact"), QStringLiteral("WQSD13.mdb")},
+                                QFileInfo(path).absolutePath());
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.err, QString());
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : rowLines(m_rows))
+            QVERIFY2(lines.contains(line), qPrintable(line));
+        QVERIFY(lines.contains(QStringLiteral("ファイルサイズ: %1 バイト → %2 バイト")
+                                   .arg(before)
+                                   .arg(QFileInfo(path).size())));
+        QCOMPARE(lines.last(), QStringLiteral("データベースは最適化されました。"));
+        QVERIFY(QFileInfo(path).size() < before);
+        QCOMPARE(readRows(path), m_rows);
+    }
+
+    void withoutPathTheStartUpDatabaseIsUsed()
+    {
+        const QString path = newCopy();
+        storeDatabasePath(path);
+        const Run run = program({QStringLiteral("check")});
+        storeDatabasePath(QString());
+        QCOMPARE(run.code, 0);
+        QVERIFY(run.out.startsWith(QStringLiteral("データベースの検査: ") +
+                                   QDir::toNativeSeparators(path)));
+        QVERIFY(run.out.contains(QStringLiteral("検査: 異常はありません。")));
+    }
+
+    void repairReportsWhatCameBackAndKeepsTheDamagedFile()
+    {
+        const QString path = newCopy();
+        damage(path);
+        const QByteArray damaged = fileHash(path);
+
+        const Run check = program({QStringLiteral("check"), path});
+        QCOMPARE(check.code, 1);
+        QVERIFY2(check.err.startsWith(QStringLiteral("Error 3049：")), qPrintable(check.err));
+        QCOMPARE(fileHash(path), damaged);
+
+        const Run run = program({QStringLiteral("repair"), path});
+        QCOMPARE(run.code, 0);
+        const Rows recovered = readRows(path);
+        QVERIFY(recovered.at(schema::table::Foods).size() < m_rows.at(schema::table::Foods).size());
+        // The food table's index still counts what it had.
+        QVERIFY2(run.out.contains(QStringLiteral("  %1: 元の件数 %2 件、復旧 %3 件")
+                                      .arg(schema::table::Foods)
+                                      .arg(m_rows.at(schema::table::Foods).size())
+                                      .arg(recovered.at(schema::table::Foods).size())),
+                 qPrintable(run.out));
+        const QString keptLine =
+            run.out.split(QLatin1Char('\n'))
+                .filter(QStringLiteral("壊れたファイルは次の名前で残しました: "))
+                .value(0);
+        const QString kept = keptLine.mid(keptLine.indexOf(QStringLiteral(": ")) + 2);
+        QCOMPARE(fileHash(kept), damaged);
+        QVERIFY(
+            run.out.endsWith(QStringLiteral("処理が完了しました。データの確認をしてください。\n")));
+        QCOMPARE(integrityCheck(path), QStringList{QStringLiteral("ok")});
+    }
+
+    void refusedWhileTheWindowHoldsTheDatabase()
+    {
+        const QString path = newCopy();
+        storeDatabasePath(path);
+        QProcess window;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("WQS_ANNOUNCE_READY"), QStringLiteral("1"));
+        window.setProcessEnvironment(env);
+        window.start(binary(QStringLiteral("WQS_VU130")), {});
+        while (!window.canReadLine())
+            QVERIFY(window.waitForReadyRead(30000));
+        QCOMPARE(window.readLine(), QByteArray("ready\n"));
+        const QByteArray before = fileHash(path);
+
+        for (const QString& command :
+             {QStringLiteral("compact"), QStringLiteral("repair"), QStringLiteral("check")}) {
+            const Run run = program({command});
+            QCOMPARE(run.code, 1);
+            QVERIFY2(run.err.startsWith(QStringLiteral("Error 3045：")), qPrintable(run.err));
+        }
+        window.terminate();
+        QVERIFY(window.waitForFinished(30000));
+        storeDatabasePath(QString());
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("WQSD13.mdb")});
+    }
+
+    void noDatabaseAnywhereIsAnError()
+    {
+        const Run run = program({QStringLiteral("repair")});
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, QStringLiteral("Error 3024：ルテナのデータベースが見つかりません。\n"));
+    }
+
+    void unusableArgumentsShowHowToUseIt()
+    {
+        const Run run =
+            program({QStringLiteral("compact"), QStringLiteral("a.mdb"), QStringLiteral("b.mdb")});
+        QCOMPARE(run.code, 2);
+        QVERIFY(run.err.contains(QStringLiteral("compact|repair|check [PATH]")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,273 @@
+#include "MaintenanceFixture.h"
+#include "maintenance/Form_UT3.h"
+#include "maintenance/Form_UT4.h"
+#include "maintenance/Repair.h"
+#include "platform/Database.h"
+#include "platform/DbEngine.h"
+#include "platform/DbError.h"
+#include "platform/HelpLauncher.h"
+#include "platform/Look.h"
+#include "platform/MessageService.h"
+#include "platform/ModalSeam.h"
+#include "platform/Twips.h"
+#include "schema/Schema.h"
+#include "shell/AppState.h"
+#include "shell/Form_UT0.h"
+#include "shell/Screens.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace maintfix;
+using Answer = MessageService::Answer;
+
+namespace {
+
+const QString Question3 = QStringLiteral("データベースを最適化します。よろしいですか。");
+const QString Done3 = QStringLiteral("データベースは最適化されました。");
+const QString Question4 = QStringLiteral("データベースを修復を試みます。よろしいですか。");
+const QString Done4 = QStringLiteral("処理が完了しました。データの確認をしてください。");
+
+// Another process with the file open until it is destroyed.
+class Holder {
+public:
+    explicit Holder(const QString& path, const char* mode)
+    {
+        m_process.start(binary(QStringLiteral("wqs-dbholder")),
+                        {path, QString::fromLatin1(mode), schema::SystemDatabasePassword});
+        m_ready = m_process.waitForReadyRead(10000) && m_process.readAll().startsWith("ready");
+    }
+    ~Holder()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(10000);
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+} // namespace
+
+class TestMaintenanceForms : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_pristine;
+    Rows m_rows;
+    int m_case = 0;
+
+    // A fresh copy at DBPath, open as SysDB the way the menu leaves it.
+    QString openCopy(bool exclusive = true)
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("case%1").arg(++m_case));
+        QDir().mkpath(folder);
+        DBPath = folder + QStringLiteral("/WQSD13.mdb");
+        copyFile(m_pristine, DBPath);
+        SysDB = db::DBEngine::instance().OpenDatabase(DBPath, exclusive, false, systemConnect());
+        return DBPath;
+    }
+
+    static void damage(const QString& path)
+    {
+        const int size = pageSize(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes(size, '\0');
+        QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+        QVERIFY(f.seek(qint64(rootPage(path, schema::table::Foods) - 1) * size));
+        f.write(bytes);
+    }
+
+    static QStringList folderFiles(const QString& path)
+    {
+        return QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        look::applyToApplication(); // the fonts the program shows
+        m_pristine = m_dir.filePath(QStringLiteral("pristine.mdb"));
+        makeSystemDatabase(m_pristine, {120, 20, 10});
+        m_rows = readRows(m_pristine);
+        DBPassword = schema::SystemDatabasePassword;
+        maintenance::Repair::installAsEngineHandler(DBPassword);
+    }
+
+    void cleanup()
+    {
+        closeSysDB();
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void menuButtonsOpenTheScreens_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("topic");
+        QTest::newRow("compaction") << 2 << QStringLiteral("Form_UT3") << 6;
+        QTest::newRow("repair") << 3 << QStringLiteral("Form_UT4") << 7;
+    }
+
+    void menuButtonsOpenTheScreens()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, screen);
+        QFETCH(int, topic);
+        registerScreens();
+        Form_UT0 menu;
+        QString shown;
+        int shownTopic = 0;
+        bool labelFits = false;
+        ModalSeam::ScopedHook hook([&](QDialog& dialog) {
+            shown = dialog.objectName();
+            shownTopic = HelpLauncher::helpTopic(&dialog);
+            // The whole explanation is readable in the label's box.
+            auto* label = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
+            labelFits = label && label->heightForWidth(label->width()) <= label->height();
+            if (label)
+                qInfo("%s: text needs %d of %d pixels", qPrintable(shown),
+                      label->heightForWidth(label->width()), label->height());
+            dialog.reject();
+        });
+        menu.Command1[size_t(button)]->click();
+        QCOMPARE(hook.count(), 1);
+        QCOMPARE(shown, screen);
+        QCOMPARE(shownTopic, topic);
+        QVERIFY(labelFits);
+    }
+
+    void cancelChangesNothing_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::newRow("compaction") << 3;
+        QTest::newRow("repair") << 4;
+    }
+
+    void cancelChangesNothing()
+    {
+        QFETCH(int, form);
+        const QString path = openCopy();
+        if (form == 4) {
+            closeSysDB();
+            damage(path); // something a repair would change
+            SysDB = db::DBEngine::instance().OpenDatabase(DBPath, true, false, systemConnect());
+        }
+        const QByteArray before = fileHash(path);
+        db::Database* const open = SysDB.get();
+        ScriptedMessageService messages;
+        messages.answerNext(Answer::Cancel);
+        if (form == 3)
+            Form_UT3().Command1->click();
+        else
+            Form_UT4().Command1->click();
+        QCOMPARE(messages.texts(), QStringList{form == 3 ? Question3 : Question4});
+        QCOMPARE(messages.boxes().front().title, QStringLiteral("確認"));
+        QCOMPARE(messages.boxes().front().buttons, MessageService::Buttons::OkCancel);
+        QCOMPARE(messages.boxes().front().icon, MessageService::Icon::Information);
+        QCOMPARE(SysDB.get(), open);
+        QVERIFY(SysDB->isOpen() && SysDB->isExclusive());
+        closeSysDB();
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(folderFiles(path), QStringList{QStringLiteral("WQSD13.mdb")});
+    }
+
+    void compactionSucceedsAndReopensShared()
+    {
+        const QString path = openCopy();
+        // A work file left by an earlier run goes first.
+        copyFile(m_pristine, QFileInfo(path).absoluteDir().filePath(QStringLiteral("NewDB.mdb")));
+        const qint64 before = QFileInfo(path).size();
+        ScriptedMessageService messages;
+        Form_UT3 screen;
+        screen.Command1->click();
+        QCOMPARE(messages.texts(), (QStringList{Question3, Done3}));
+        QCOMPARE(messages.boxes().back().title, QStringLiteral("確認"));
+        QVERIFY(sysDBOpen());
+        QVERIFY(!SysDB->isExclusive());
+        {
+            Holder other(path, "shared"); // shared now: another program may open it too
+            QVERIFY(other.ready());
+        }
+        closeSysDB();
+        QVERIFY(QFileInfo(path).size() < before);
+        QCOMPARE(readRows(path), m_rows);
+        QCOMPARE(folderFiles(path), QStringList{QStringLiteral("WQSD13.mdb")});
+    }
+
+    void repairSucceedsAndReopensShared()
+    {
+        const QString path = openCopy();
+        closeSysDB();
+        damage(path);
+        SysDB = db::DBEngine::instance().OpenDatabase(DBPath, true, false, systemConnect());
+        ScriptedMessageService messages;
+        Form_UT4().Command1->click();
+        QCOMPARE(messages.texts(), (QStringList{Question4, Done4}));
+        QVERIFY(sysDBOpen());
+        QVERIFY(!SysDB->isExclusive());
+        closeSysDB();
+        QCOMPARE(integrityCheck(path), QStringList{QStringLiteral("ok")});
+        QCOMPARE(readRows(path), m_rows); // the root page held no rows
+        QCOMPARE(folderFiles(path).filter(QStringLiteral("WQSD13.mdb.damaged-")).size(), 1);
+    }
+
+    void failureShowsTheErrorFormAndReopens_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::newRow("compaction") << 3;
+        QTest::newRow("repair") << 4;
+    }
+
+    void failureShowsTheErrorFormAndReopens()
+    {
+        QFETCH(int, form);
+        // Open shared, as after an earlier run, with another program in it too.
+        const QString path = openCopy(false);
+        Holder other(path, "shared");
+        QVERIFY(other.ready());
+        const QByteArray before = fileHash(path);
+        ScriptedMessageService messages;
+        if (form == 3)
+            Form_UT3().Command1->click();
+        else
+            Form_UT4().Command1->click();
+        QCOMPARE(messages.boxes().size(), size_t(2));
+        const auto& error = messages.boxes().back();
+        QCOMPARE(error.title, QStringLiteral("エラー"));
+        QCOMPARE(error.icon, MessageService::Icon::Exclamation);
+        QVERIFY2(error.text.startsWith(QStringLiteral("Error 3045：")), qPrintable(error.text));
+        QVERIFY(sysDBOpen());
+        closeSysDB();
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(folderFiles(path), QStringList{QStringLiteral("WQSD13.mdb")});
+    }
+
+    void failureBeforeClosingLeavesSysDBAlone()
+    {
+        const QString path = openCopy();
+        // A work file that cannot be deleted: a folder of that name.
+        QVERIFY(
+            QDir().mkpath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("NewDB.mdb/x"))));
+        db::Database* const open = SysDB.get();
+        ScriptedMessageService messages;
+        Form_UT3().Command1->click();
+        QCOMPARE(messages.boxes().size(), size_t(2));
+        QVERIFY(messages.boxes().back().text.startsWith(QStringLiteral("Error 75：")));
+        QCOMPARE(SysDB.get(), open);
+        QVERIFY(SysDB->isExclusive());
+    }
+};
+
+QTEST_MAIN(TestMaintenanceForms)
+#include "tst_forms.moc"
