@@ -1,5 +1,6 @@
 #include "shell/Screens.h"
 
+#include "foods/Form_UT2.h"
 #include "maintenance/Form_UT3.h"
 #include "maintenance/Form_UT4.h"
 #include "platform/ModalSeam.h"
@@ -10,6 +11,10 @@
 //   Form_UT0::setFileSelOpener([](Form_UT0& menu) { F_FileSel w(&menu); showModal(w); });
 void registerScreens()
 {
+    Form_UT0::setScreenOpener(1, [](Form_UT0& menu) {
+        Form_UT2 screen(&menu);
+        showModal(screen);
+    });
     Form_UT0::setScreenOpener(2, [](Form_UT0& menu) {
         Form_UT3 screen(&menu);
         showModal(screen);
