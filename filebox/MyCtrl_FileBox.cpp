@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaClassInfo>
+#include <QMetaMethod>
 #include <QPalette>
 
 #ifdef Q_OS_WIN
@@ -407,6 +408,10 @@ void MyCtrl_FileBox::notice(const QString& text)
     const QString title = QStringLiteral("確認");
     if (noticeHandler()) {
         noticeHandler()(this, text, title);
+        return;
+    }
+    if (isSignalConnected(QMetaMethod::fromSignal(&MyCtrl_FileBox::noticeRequested))) {
+        Q_EMIT noticeRequested(text, title);
         return;
     }
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);

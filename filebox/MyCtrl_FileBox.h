@@ -88,7 +88,8 @@ public:
     static QColor colorFromOle(quint32 value);
     static QColor defaultBackColor();
     static QColor defaultForeColor();
-    // Where the control's notices go; an empty handler restores the message box.
+    // Takes every control's notices before anything else (tests); an empty handler
+    // restores the default.
     static void setNoticeHandler(NoticeHandler handler);
 
     QSize sizeHint() const override;
@@ -98,6 +99,9 @@ Q_SIGNALS:
     void Change();
     // Tells the container that a property changed, by name.
     void propertyChanged(const QString& name);
+    // A notice for the user. A host that connects to this shows it its own way;
+    // otherwise the control shows a message box.
+    void noticeRequested(const QString& text, const QString& title);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void fileNameAfterAction_data();
     void fileNameAfterAction();
     void driveNotReady();
+    void noticeGoesToConnectedHost();
     void findCheck_data();
     void findCheck();
     void layoutFollowsSize_data();
@@ -318,6 +319,17 @@ void TestFileBox::driveNotReady()
     // Still usable afterwards.
     m_box->setMn_Path(tmp(QStringLiteral("b")));
     QCOMPARE(m_box->mn_Path(), tmp(QStringLiteral("b/")));
+}
+
+void TestFileBox::noticeGoesToConnectedHost()
+{
+    m_notices.reset();
+    QSignalSpy notices(m_box, SIGNAL(noticeRequested(QString, QString)));
+    DriveList* drives = drive1(*m_box);
+    drives->setCurrentIndex(drives->findData(tmp(QStringLiteral("gone"))));
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(notices.first().at(0).toString().startsWith(QStringLiteral("ドライブ[")));
+    QCOMPARE(notices.first().at(1).toString(), QStringLiteral("確認"));
 }
 
 void TestFileBox::findCheck_data()
