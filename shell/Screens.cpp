@@ -4,6 +4,7 @@
 #include "maintenance/Form_UT3.h"
 #include "maintenance/Form_UT4.h"
 #include "platform/ModalSeam.h"
+#include "shell/F_FileSel.h"
 #include "shell/Form_UT0.h"
 
 // One line per screen, for example:
@@ -22,5 +23,9 @@ void registerScreens()
     Form_UT0::setScreenOpener(3, [](Form_UT0& menu) {
         Form_UT4 screen(&menu);
         showModal(screen);
+    });
+    Form_UT0::setFileSelOpener([](Form_UT0& menu) {
+        F_FileSel window(menu);
+        showModal(window);
     });
 }

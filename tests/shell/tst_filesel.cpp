@@ -1,0 +1,189 @@
+#include "ShellTestSupport.h"
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+#include "platform/SingleInstance.h"
+#include "platform/StatusLine.h"
+#include "shell/AppState.h"
+#include "shell/F_FileSel.h"
+#include "shell/Form_UT0.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestFileSel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedMessageService> m_messages;
+    std::unique_ptr<Form_UT0> m_menu;
+    QString m_previousCurrent;
+
+    QString storedPath() const
+    {
+        return Settings::get(Settings::programName(), QStringLiteral("StUp"), QStringLiteral("DBPath"));
+    }
+
+    QList<bool> dataButtons() const
+    {
+        QList<bool> states;
+        for (int index : Form_UT0::DataButtons)
+            states << m_menu->Command1[std::size_t(index)]->isEnabled();
+        return states;
+    }
+
+    // Chooses folder + name in the window and presses 選　択.
+    void choose(F_FileSel& window, const QString& folder, const QString& name)
+    {
+        QVERIFY(window.MyCtrl_FileBox1);
+        window.MyCtrl_FileBox1->setProperty("mn_Path", folder);
+        window.MyCtrl_FileBox1->setProperty("mn_FileName", name);
+        window.Command2->click();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("prog")));
+        Settings::setFolder(m_dir->filePath(QStringLiteral("config")));
+        SingleInstance::setFolder(m_dir->path());
+        m_previousCurrent = QDir::currentPath();
+        QDir::setCurrent(m_dir->filePath(QStringLiteral("prog")));
+        m_messages = std::make_unique<ScriptedMessageService>();
+        DBPath.clear();
+        DBPassword = schema::SystemDatabasePassword;
+        DBOpenFlg = false;
+        m_menu = std::make_unique<Form_UT0>();
+    }
+
+    void cleanup()
+    {
+        closeSysDB();
+        m_menu.reset();
+        m_messages.reset();
+        QDir::setCurrent(m_previousCurrent);
+        m_dir.reset();
+    }
+
+    void opensOnTheStoredFolderOrTheProgramsOwn()
+    {
+        const QString db = m_dir->filePath(QStringLiteral("data/WQSD13.mdb"));
+        shelltest::makeSystemDatabase(db);
+        Settings::save(Settings::programName(), QStringLiteral("StUp"), QStringLiteral("DBPath"), db);
+        {
+            F_FileSel window(*m_menu);
+            QCOMPARE(window.windowTitle(), QStringLiteral("ルテナ－システム設定"));
+            QCOMPARE(window.StBar1->text(), QStringLiteral("ルテナデータベースファイルを指定してください。"));
+            QVERIFY(window.MyCtrl_FileBox1);
+            QCOMPARE(window.MyCtrl_FileBox1->property("Pattern").toString(), QStringLiteral("*.mdb"));
+            QCOMPARE(window.MyCtrl_FileBox1->property("mn_Path").toString(),
+                     m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/'));
+            QCOMPARE(window.MyCtrl_FileBox1->property("mn_FileName").toString(), QStringLiteral("WQSD13.MDB"));
+        }
+        QVERIFY(QFile::remove(db));
+        F_FileSel window(*m_menu);
+        QCOMPARE(window.MyCtrl_FileBox1->property("mn_Path").toString(),
+                 m_dir->filePath(QStringLiteral("prog")) + QLatin1Char('/'));
+        QCOMPARE(window.MyCtrl_FileBox1->property("mn_FileName").toString(), QStringLiteral("WQSD13.MDB"));
+        QVERIFY(m_messages->boxes().empty());
+    }
+
+    void onlyTheSystemFileNameIsAccepted_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString specify = QStringLiteral("ＤＢファイルを指定してください。");
+        const QString select = QStringLiteral("ルテナのＤＢファイル（WQSD13.mdb）を選択してください。");
+        QTest::newRow("no name") << QString() << specify;
+        QTest::newRow("other name") << QStringLiteral("Ryouri.mdb") << select;
+        QTest::newRow("other extension") << QStringLiteral("WQSD13.bak") << select;
+        QTest::newRow("longer") << QStringLiteral("WQSD13.mdb.old") << select;
+        QTest::newRow("system file of the other program") << QStringLiteral("WQSD130.mdb") << select;
+    }
+    void onlyTheSystemFileNameIsAccepted()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        F_FileSel window(*m_menu);
+        m_messages->clear();
+        choose(window, m_dir->path(), name);
+        QCOMPARE(m_messages->texts(), QStringList{message});
+        QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("確認"));
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        QVERIFY(DBPath.isEmpty());
+        QVERIFY(storedPath().isEmpty());
+    }
+
+    void anyLetterCaseOpensTheFileAndEnablesTheButtons_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("as on disk") << QStringLiteral("WQSD13.mdb");
+        QTest::newRow("upper case") << QStringLiteral("WQSD13.MDB");
+        QTest::newRow("lower case") << QStringLiteral("wqsd13.mdb");
+    }
+    void anyLetterCaseOpensTheFileAndEnablesTheButtons()
+    {
+        QFETCH(QString, typed);
+        const QString db = m_dir->filePath(QStringLiteral("other/WQSD13.mdb"));
+        shelltest::makeSystemDatabase(db);
+        m_menu->ButtonOnOff(false);
+        F_FileSel window(*m_menu);
+        m_messages->clear();
+        choose(window, m_dir->filePath(QStringLiteral("other")), typed);
+        QVERIFY2(m_messages->boxes().empty(), qPrintable(m_messages->texts().join(u'|')));
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QCOMPARE(DBPath, db);
+        QVERIFY(sysDBOpen());
+        QVERIFY(SysDB->isExclusive());
+        QVERIFY(DBOpenFlg);
+        QCOMPARE(dataButtons(), QList<bool>(5, true));
+        QVERIFY(m_menu->stDB->isEnabled());
+        QCOMPARE(storedPath(), db);
+    }
+
+    void aFailedOpenStillStoresThePathAndDisablesTheButtons()
+    {
+        const QString good = m_dir->filePath(QStringLiteral("good/WQSD13.mdb"));
+        shelltest::makeSystemDatabase(good);
+        DBPath = good;
+        QVERIFY(m_menu->DB_Open());
+        QCOMPARE(dataButtons(), QList<bool>(5, true));
+
+        const QString held = m_dir->filePath(QStringLiteral("held/WQSD13.mdb"));
+        shelltest::makeSystemDatabase(held);
+        shelltest::DbHolder holder;
+        QVERIFY(holder.start(held, QStringLiteral("exclusive")));
+        F_FileSel window(*m_menu);
+        m_messages->clear();
+        choose(window, m_dir->filePath(QStringLiteral("held")), QStringLiteral("WQSD13.mdb"));
+        QCOMPARE(m_messages->boxes().size(), size_t(1));
+        QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("エラー"));
+        QVERIFY(m_messages->boxes()[0].text.endsWith(
+            QStringLiteral("同時に起動しているルテナ関連のプログラムを閉じてから再度実行してみてください。")));
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QCOMPARE(storedPath(), held);
+        QCOMPARE(dataButtons(), QList<bool>(5, false));
+        QVERIFY(m_menu->stDB->isEnabled());
+        // The database that was open before is closed, so nothing holds it now.
+        QVERIFY(!sysDBOpen());
+        auto reopened = db::DBEngine::instance().OpenDatabase(good, true, false, fixtureConnect());
+        QVERIFY(reopened->isOpen());
+    }
+
+    void closeChangesNothing()
+    {
+        F_FileSel window(*m_menu);
+        window.Command1->click();
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        QVERIFY(storedPath().isEmpty());
+        QVERIFY(m_messages->boxes().empty());
+    }
+
+private:
+    static QString fixtureConnect() { return QStringLiteral(";pwd=") + schema::SystemDatabasePassword; }
+};
+
+QTEST_MAIN(TestFileSel)
+#include "tst_filesel.moc"
