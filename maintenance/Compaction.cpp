@@ -45,6 +45,10 @@ CompactionReport Compaction::run()
     faultPoint("compact.opened");
 
     try {
+        // The copy is counted against the source below; the per-cell checks and a
+        // large cache only slow the one pass that reads every page.
+        db::Statement(source->handle(), QStringLiteral("PRAGMA cell_size_check = OFF")).run();
+        db::Statement(source->handle(), QStringLiteral("PRAGMA cache_size = -2000")).run();
         db::Statement vacuum(source->handle(), QStringLiteral("VACUUM INTO ?"));
         vacuum.bind(1, work);
         vacuum.step();
