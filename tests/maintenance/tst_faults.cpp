@@ -331,6 +331,52 @@ private Q_SLOTS:
         QVERIFY(count(QStringLiteral("SELECT count(*) FROM 成分表 WHERE 食品名 LIKE 'W%'")) >= 1);
     }
 
+    void workFileLiesBesideTheDatabaseWhateverItsName_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("relative Data folder")
+            << QStringLiteral("relative") << QStringLiteral("WQSD13.mdb");
+        QTest::newRow("named like the work file")
+            << QStringLiteral("absolute") << QStringLiteral("NewDB.mdb");
+        QTest::newRow("behind a link") << QStringLiteral("link") << QStringLiteral("WQSD13.mdb");
+    }
+
+    void workFileLiesBesideTheDatabaseWhateverItsName()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, name);
+        const QString program = caseFolder();
+        const QString data = program + QStringLiteral("/Data");
+        QDir().mkpath(data);
+        const QString file = data + QLatin1Char('/') + name;
+        QString path = file;
+        if (where == QLatin1String("relative")) {
+            QVERIFY(QDir::setCurrent(program));
+            path = QStringLiteral("Data/") + name;
+        } else if (where == QLatin1String("link")) {
+            path = program + QStringLiteral("/link.mdb");
+            QVERIFY(QFile::link(file, path));
+        }
+        copyFile(m_pristine, file);
+        const QStringList expected =
+            QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        maintenance::Compaction(path, Password).run();
+        QCOMPARE(readRows(file), m_rows);
+        QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{name});
+
+        copyFile(m_damaged, file);
+        const auto report = maintenance::Repair(path, Password).run();
+        QCOMPARE(readRows(file), m_repaired);
+        QCOMPARE(QFileInfo(report.damagedCopy).absolutePath(), data);
+        QCOMPARE(QDir(data).entryList(QDir::Files).size(), 2);
+        // Nothing was made in the program's folder, and a link stays a link.
+        QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expected);
+        QCOMPARE(QFileInfo(path).isSymLink(), where == QLatin1String("link"));
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    }
+
     void heldFileIsRefusedAndLeftAsItWas_data()
     {
         QTest::addColumn<QString>("mode");
