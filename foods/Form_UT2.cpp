@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -502,22 +503,35 @@ void Form_UT2::showHelpOf(int number)
 
 void Form_UT2::mouseMoveEvent(QMouseEvent* event)
 {
-    showHelpOf(0);
+    showHelpOf(helpAt(this, event->position().toPoint()));
     QDialog::mouseMoveEvent(event);
+}
+
+int Form_UT2::helpAt(QWidget* source, QPoint pos) const
+{
+    // A move a button did not take is passed on to the frame and the window;
+    // it still belongs to the button under the mouse.
+    const std::array<QPushButton*, 6> buttons{Command1, Command2, Command3,
+                                              Command4, Command5, Command6};
+    for (QWidget* w = childAt(source->mapTo(this, pos)); w && w != this; w = w->parentWidget()) {
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (w == buttons[i])
+                return int(i) + 1;
+        }
+    }
+    return 0;
 }
 
 bool Form_UT2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (watched == Frame1) {
-            showHelpOf(0);
-        } else {
-            const std::array<QPushButton*, 6> buttons{Command1, Command2, Command3,
-                                                      Command4, Command5, Command6};
-            for (std::size_t i = 0; i < buttons.size(); ++i) {
-                if (watched == buttons[i])
-                    showHelpOf(int(i) + 1);
-            }
+    if (event->type() == QEvent::MouseMove && watched == Frame1) {
+        showHelpOf(helpAt(Frame1, static_cast<QMouseEvent*>(event)->position().toPoint()));
+    } else if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        const std::array<QPushButton*, 6> buttons{Command1, Command2, Command3,
+                                                  Command4, Command5, Command6};
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (watched == buttons[i])
+                showHelpOf(int(i) + 1);
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -87,6 +87,8 @@ private:
     void applyColumnLayout();
     void vsGrid1_Click();
     void showHelpOf(int number);
+    // The help text number for the mouse at pos of source: a button's, or 0.
+    int helpAt(QWidget* source, QPoint pos) const;
     // True when the grid has a current data row to work on.
     bool hasCurrentRow() const;
     void openEntryForm(int mode);

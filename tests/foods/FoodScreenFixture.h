@@ -1,0 +1,72 @@
+#pragma once
+
+// The food screens' tests: a system database opened as SysDB in a temporary
+// folder, the field names, and a few helpers to read rows and drive the grid.
+
+#include "common/SystemDbFixture.h"
+#include "platform/FlexGrid.h"
+#include "platform/Recordset.h"
+#include "schema/FieldNames.h"
+#include "shell/AppState.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace foodscreen {
+
+// A new system database for one test, open as SysDB until closeSysDB().
+inline void openSystemDatabase(const QTemporaryDir& dir, int& files)
+{
+    InitFieldNames();
+    SysDB =
+        fixture::createSystemDatabase(dir.filePath(QStringLiteral("WQSD13_%1.mdb").arg(++files)));
+}
+
+inline QVariant stored(qint32 id, const QString& field)
+{
+    auto rs = SysDB->OpenRecordset(QStringLiteral("SELECT * FROM 成分表 WHERE 成分表ID = ?"),
+                                   db::dbOpenForwardOnly, {id});
+    if (rs->Eof())
+        return QStringLiteral("<no row>");
+    return rs->Fields(field).Value();
+}
+
+inline long rows(const QString& sql, const QVariantList& params = {})
+{
+    return fixture::count(*SysDB, sql, params);
+}
+
+inline long foodRows(qint32 id)
+{
+    return rows(QStringLiteral("SELECT * FROM 成分表 WHERE 成分表ID = ?"), {id});
+}
+
+// The ids the grid lists, top to bottom.
+inline QList<qint32> gridIds(const FlexGrid& grid)
+{
+    QList<qint32> ids;
+    for (int row = 1; row < grid.rows(); ++row)
+        ids << grid.textMatrix(row, 1).toInt();
+    return ids;
+}
+
+// Selects rows from the one the selection begins at to the other end.
+inline void selectRows(FlexGrid& grid, int from, int to)
+{
+    grid.setRow(from);
+    grid.setRowSel(to);
+}
+
+// Clicks a cell of a shown grid with the mouse, header cells included.
+inline bool clickCell(FlexGrid& grid, int row, int col)
+{
+    const QRect rect = grid.cellRect(row, col);
+    if (rect.isEmpty())
+        return false;
+    QWidget* child = grid.childAt(rect.center());
+    QWidget* target = child ? child : &grid;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&grid, rect.center()));
+    return true;
+}
+
+} // namespace foodscreen
