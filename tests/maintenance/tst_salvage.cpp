@@ -136,20 +136,18 @@ private Q_SLOTS:
     void damagedFileIsRebuiltFromWhatSurvives_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("schemaReadable");
-        QTest::newRow("leaf pages") << QStringLiteral("leaf pages") << true;
-        QTest::newRow("overflow page") << QStringLiteral("overflow page") << true;
-        QTest::newRow("index page") << QStringLiteral("index page") << true;
-        QTest::newRow("table root") << QStringLiteral("table root") << true;
-        QTest::newRow("schema page") << QStringLiteral("schema page") << false;
-        QTest::newRow("header zeroed") << QStringLiteral("header zeroed") << true;
-        QTest::newRow("truncated") << QStringLiteral("truncated") << true;
+        QTest::newRow("leaf pages") << QStringLiteral("leaf pages");
+        QTest::newRow("overflow page") << QStringLiteral("overflow page");
+        QTest::newRow("index page") << QStringLiteral("index page");
+        QTest::newRow("table root") << QStringLiteral("table root");
+        QTest::newRow("schema page") << QStringLiteral("schema page");
+        QTest::newRow("header zeroed") << QStringLiteral("header zeroed");
+        QTest::newRow("truncated") << QStringLiteral("truncated");
     }
 
     void damagedFileIsRebuiltFromWhatSurvives()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, schemaReadable);
         const QString path = freshCopy();
         const qint64 total = rowCount(m_rows);
         // Rows whose data the damage leaves whole: every one must come back.
@@ -208,8 +206,8 @@ private Q_SLOTS:
         }
         for (qint64 key : m_sample.deletedFoods)
             QVERIFY(!recovered.at(schema::table::Foods).count(key));
-        if (schemaReadable)
-            QCOMPARE(declaredObjects(path), declaredObjects(m_pristine));
+        // Relations and indexes come back too, read from what is left of the table of contents.
+        QCOMPARE(declaredObjects(path), declaredObjects(m_pristine));
 
         QStringList perTable;
         for (const auto& [table, byKey] : m_rows)
