@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace {
 
@@ -63,7 +64,8 @@ Form_UT2_Kakunin::Form_UT2_Kakunin(Form_UT2& list) : QDialog(&list), m_list(list
     Text3->setGeometry(twips::rect(240, 120, 3015, 495));
     Text3->setReadOnly(true);
     Text3->setFocusPolicy(Qt::NoFocus);
-    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text3->document()->setDocumentMargin(2);
     setBase(Text3);
     Label5 = label(u"は、下記の中で使われています。", "Label5", twips::rect(3360, 360, 2535, 255));
     Label2 = label(u"料理マスタ", "Label2", twips::rect(360, 1080, 1095, 255));

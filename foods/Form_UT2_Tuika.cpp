@@ -13,6 +13,7 @@
 #include "schema/Schema.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,9 +36,30 @@ constexpr int ColumnStep = 2880; // labels 360 / 3240 / 6120, boxes 1680 / 4560 
 void setBase(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, colour);
-    palette.setColor(QPalette::Button, colour);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, colour);
+        palette.setColor(group, QPalette::Button, colour);
+    }
     widget->setPalette(palette);
+}
+
+// A locked box stays as readable as an open one.
+void keepTextBlack(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::black);
+    widget->setPalette(palette);
+}
+
+// The longest field names do not fit their label at the window's size.
+void shrinkToFit(QLabel* label)
+{
+    QFont font = label->font();
+    while (font.pointSizeF() > 6 &&
+           QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
 }
 
 // Input method switched off: plain Latin input where the platform offers hints.
@@ -117,6 +139,7 @@ Form_UT2_Tuika::Form_UT2_Tuika(Form_UT2& list) : QDialog(&list), m_list(list)
     auto label = [this](const QString& text, int left, int top, int width) {
         auto* l = new QLabel(text, this);
         l->setGeometry(twips::rect(left, top, width, BoxHeight));
+        shrinkToFit(l);
         return l;
     };
 
@@ -249,6 +272,7 @@ void Form_UT2_Tuika::lockIdentity()
 {
     Combo1->setEnabled(false);
     setBase(Combo1, LockedColour);
+    keepTextBlack(Combo1);
     for (int k : {FoodEntry::Name, FoodEntry::Subdivision}) {
         Text1[std::size_t(k)]->setReadOnly(true);
         setBase(Text1[std::size_t(k)], LockedColour);
