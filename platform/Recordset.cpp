@@ -810,9 +810,11 @@ void Recordset::MoveLast()
     open(m_impl).moveLast();
 }
 
-void Recordset::FindFirst(const QString& criterion, const QVariantList& params)
+namespace {
+// Makes the first matching row at or after from current, or sets NoMatch.
+void findFrom(RecordsetImpl& impl, const QString& criterion, const QVariantList& params,
+              qsizetype from)
 {
-    RecordsetImpl& impl = open(m_impl);
     std::vector<std::pair<int, QVariant>> terms;
     for (const auto& [name, value] : sql::parseCriterion(criterion, params)) {
         const int column = impl.columnIndex(name);
@@ -820,20 +822,19 @@ void Recordset::FindFirst(const QString& criterion, const QVariantList& params)
             raise(err::ItemNotFound, name);
         terms.emplace_back(column, value);
     }
-    impl.setNoMatch(!impl.find(terms, 0));
+    impl.setNoMatch(!impl.find(terms, from));
+}
+} // namespace
+
+void Recordset::FindFirst(const QString& criterion, const QVariantList& params)
+{
+    findFrom(open(m_impl), criterion, params, 0);
 }
 
 void Recordset::FindNext(const QString& criterion, const QVariantList& params)
 {
     RecordsetImpl& impl = open(m_impl);
-    std::vector<std::pair<int, QVariant>> terms;
-    for (const auto& [name, value] : sql::parseCriterion(criterion, params)) {
-        const int column = impl.columnIndex(name);
-        if (column < 0)
-            raise(err::ItemNotFound, name);
-        terms.emplace_back(column, value);
-    }
-    impl.setNoMatch(!impl.find(terms, impl.position() + 1));
+    findFrom(impl, criterion, params, impl.position() + 1);
 }
 
 bool Recordset::NoMatch() const
