@@ -95,12 +95,7 @@ void Form_UT3::Command1_Click()
     } catch (const db::Error& e) {
         hourglass.reset();
         MessageService::error(e);
-        // The other screens go on working on whatever file is now at DBPath.
-        if (closed && !sysDBOpen()) {
-            try {
-                maintenance::reopenSystemDatabase();
-            } catch (const db::Error&) {
-            }
-        }
+        if (closed)
+            maintenance::reopenAfterFailure();
     }
 }

@@ -106,11 +106,7 @@ void Form_UT4::Command1_Click()
     } catch (const db::Error& e) {
         hourglass.reset();
         MessageService::error(e);
-        if (closed && !sysDBOpen()) {
-            try {
-                maintenance::reopenSystemDatabase();
-            } catch (const db::Error&) {
-            }
-        }
+        if (closed)
+            maintenance::reopenAfterFailure();
     }
 }

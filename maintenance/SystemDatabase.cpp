@@ -1,6 +1,7 @@
 #include "maintenance/SystemDatabase.h"
 
 #include "platform/DbEngine.h"
+#include "platform/DbError.h"
 #include "shell/AppState.h"
 
 namespace maintenance {
@@ -9,6 +10,16 @@ void reopenSystemDatabase()
 {
     closeSysDB();
     SysDB = db::DBEngine::instance().OpenDatabase(DBPath, false, false, systemConnect());
+}
+
+void reopenAfterFailure()
+{
+    if (sysDBOpen())
+        return;
+    try {
+        reopenSystemDatabase();
+    } catch (const db::Error&) {
+    }
 }
 
 } // namespace maintenance

@@ -7,4 +7,9 @@ namespace maintenance {
 // open is closed first.
 void reopenSystemDatabase();
 
+// After a failed compaction or repair whose error the user has seen: opens
+// SysDB again if it is closed, so the other screens go on working on whatever
+// file is now at DBPath. A file that will not open leaves SysDB closed.
+void reopenAfterFailure();
+
 } // namespace maintenance
