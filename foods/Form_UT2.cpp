@@ -394,10 +394,20 @@ void Form_UT2::Command1_Click()
     if (!MessageService::confirm(QStringLiteral("選択されている【") + QString::number(n) +
                                  QStringLiteral(" 行】を削除します。よろしいですか？。")))
         return;
-    // Bottom first, so removing a row does not move the rows still to come.
-    for (int row = bottom; row >= top; --row) {
-        if (!deleteRow(row))
-            break;
+    try {
+        // Each food goes whole or not at all (its own unit inside this one); the
+        // operation reaches the disk once instead of once per food.
+        db::Transaction operation(systemDatabase());
+        // Bottom first, so removing a row does not move the rows still to come.
+        for (int row = bottom; row >= top; --row) {
+            if (!deleteRow(row))
+                break;
+        }
+        operation.commit();
+    } catch (const db::Error& e) {
+        MessageService::error(e);
+        // Rows went from the grid whose deletion did not last.
+        Grid_Set(false);
     }
 }
 

@@ -22,6 +22,14 @@ inline void openSystemDatabase(const QTemporaryDir& dir, int& files)
         fixture::createSystemDatabase(dir.filePath(QStringLiteral("WQSD13_%1.mdb").arg(++files)));
 }
 
+// Closes and opens SysDB again: what a test reads after this has reached the file.
+inline void reopenSystemDatabase()
+{
+    const QString path = SysDB->Name();
+    closeSysDB();
+    SysDB = db::DBEngine::instance().OpenDatabase(path, true, false, fixture::systemConnect());
+}
+
 inline QVariant stored(qint32 id, const QString& field)
 {
     auto rs = SysDB->OpenRecordset(QStringLiteral("SELECT * FROM 成分表 WHERE 成分表ID = ?"),

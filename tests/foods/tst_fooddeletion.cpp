@@ -223,6 +223,7 @@ private Q_SLOTS:
             order << s.food.section(QLatin1Char('\n'), 0, 0);
         QCOMPARE(order, (QStringList{"え", "う", "い", "あ"}));
         QCOMPARE(gridIds(*list.vsGrid1), (QList<qint32>{ids[1], ids[2]}));
+        reopenSystemDatabase();
         QCOMPARE(rows(QStringLiteral("SELECT * FROM 成分表")), 2L);
         QCOMPARE(rows(QStringLiteral("SELECT * FROM 材料")), 2L);
     }
@@ -267,11 +268,12 @@ private Q_SLOTS:
         QCOMPARE(m_messages->boxes()[1].title, QStringLiteral("エラー"));
         QVERIFY2(m_messages->texts()[1].startsWith(QStringLiteral("Error ")),
                  qPrintable(m_messages->texts()[1]));
+        QCOMPARE(gridIds(*list.vsGrid1), QList<qint32>{used});
+        reopenSystemDatabase();
         QCOMPARE(foodRows(unused), 0L);
         QCOMPARE(foodRows(used), 1L);
         QCOMPARE(rows(QStringLiteral("SELECT * FROM 摂取食品")), 1L);
         QCOMPARE(rows(QStringLiteral("SELECT * FROM 材料")), 1L);
-        QCOMPARE(gridIds(*list.vsGrid1), QList<qint32>{used});
     }
 };
 

@@ -230,6 +230,7 @@ private Q_SLOTS:
         });
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(m_messages->boxes().empty());
+        reopenSystemDatabase();
         QCOMPARE(rows(QStringLiteral("SELECT * FROM 成分表")), 2L);
         const qint32 id = 2;
         QCOMPARE(stored(id, QStringLiteral("食品番号")).toString(), QStringLiteral("00001-A"));
