@@ -170,22 +170,7 @@ double fillFoodList(db::Database& database, FlexGrid& grid)
     int row = 0;
     while (!rs->Eof()) {
         ++row;
-        for (int c = 0; c < ListFields; ++c) {
-            switch (rs->storage(c)) {
-            case db::Storage::Integer:
-                grid.setCellInteger(row, c + 1, rs->int64Value(c));
-                break;
-            case db::Storage::Real:
-                grid.setCellReal(row, c + 1, rs->doubleValue(c));
-                break;
-            case db::Storage::Text:
-                grid.setCellUtf8(row, c + 1, rs->utf8Value(c));
-                break;
-            default:
-                grid.clearCell(row, c + 1);
-                break;
-            }
-        }
+        grid.setCellsFromRecord(row, 1, *rs, ListFields);
         grid.setRow(row);
         grid.setCol(2);
         grid.setRowSel(row);

@@ -278,23 +278,7 @@ void Form_UT2::Grid_Set(bool LoadFlg)
             ++row;
             if (row >= grid.rows())
                 grid.setRows(row + 1);
-            for (int c = 0; c < ListFields; ++c) {
-                switch (rs->storage(c)) {
-                case db::Storage::Integer:
-                    grid.setCellInteger(row, c + 1, rs->int64Value(c));
-                    break;
-                case db::Storage::Real:
-                    grid.setCellReal(row, c + 1, rs->doubleValue(c));
-                    break;
-                case db::Storage::Text:
-                    grid.setCellUtf8(row, c + 1, rs->utf8Value(c));
-                    break;
-                case db::Storage::Null:
-                case db::Storage::Blob:
-                    grid.clearCell(row, c + 1);
-                    break;
-                }
-            }
+            grid.setCellsFromRecord(row, 1, *rs, ListFields);
             SetRowColor(grid, row, ColNumber, sourceOfRecord(*rs, ColSource - 1));
             filled = row;
             rs->MoveNext();
