@@ -15,6 +15,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -56,51 +58,58 @@ BENCHMARK(NextFoodNumber99998Taken)->Unit(benchmark::kMillisecond);
 
 // The food whose diet-record count is the median, and the one used most.
 struct BigDatabase {
-    std::unique_ptr<db::Database> database;
+    QString path;
     qint32 typicalFood = 0;
     qint32 busiestFood = 0;
     long dietRows = 0;
 };
 
-BigDatabase* bigDatabase()
+std::unique_ptr<db::Database> openBig(const QString& path)
 {
-    static BigDatabase big;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+    return db::DBEngine::instance().OpenDatabase(
+        path, true, false, QStringLiteral(";pwd=") + schema::SystemDatabasePassword);
+}
+
+const BigDatabase* bigDatabase()
+{
+    static const std::optional<BigDatabase> big = []() -> std::optional<BigDatabase> {
         const QString path = qEnvironmentVariable("WQS_BENCH_BIG_DB");
         if (path.isEmpty())
-            return nullptr;
-        big.database = db::DBEngine::instance().OpenDatabase(
-            path, true, false, QStringLiteral(";pwd=") + schema::SystemDatabasePassword);
-        db::Statement rows = big.database->prepare(QStringLiteral("SELECT count(*) FROM 摂取食品"));
+            return std::nullopt;
+        BigDatabase b;
+        b.path = path;
+        auto database = openBig(path);
+        db::Statement rows = database->prepare(QStringLiteral("SELECT count(*) FROM 摂取食品"));
         rows.step();
-        big.dietRows = long(rows.columnInt64(0));
-        db::Statement usage = big.database->prepare(QStringLiteral(
+        b.dietRows = long(rows.columnInt64(0));
+        db::Statement usage = database->prepare(QStringLiteral(
             "SELECT 成分表ID, count(*) AS n FROM 摂取食品 GROUP BY 成分表ID ORDER BY n"));
         std::vector<qint32> foods;
         while (usage.step())
             foods.push_back(qint32(usage.columnInt64(0)));
         if (!foods.empty()) {
-            big.typicalFood = foods[foods.size() / 2];
-            big.busiestFood = foods.back();
+            b.typicalFood = foods[foods.size() / 2];
+            b.busiestFood = foods.back();
         }
-    }
-    return big.database ? &big : nullptr;
+        return b;
+    }();
+    return big ? &*big : nullptr;
 }
 
 void usage(benchmark::State& state, bool busiest)
 {
-    BigDatabase* big = bigDatabase();
+    const BigDatabase* big = bigDatabase();
     if (!big) {
         state.SkipWithError("set WQS_BENCH_BIG_DB to a database made by wqs-sampledb --foods 100000 "
                             "--diet-rows 3000000");
         return;
     }
+    // Opened for this benchmark only: the others open the same file exclusively.
+    auto database = openBig(big->path);
     const qint32 food = busiest ? big->busiestFood : big->typicalFood;
     long uses = 0;
     for (auto _ : state) {
-        const FoodUsage found = FoodUsage::find(*big->database, food);
+        const FoodUsage found = FoodUsage::find(*database, food);
         uses = found.dietCount;
         benchmark::DoNotOptimize(found);
     }

@@ -8,7 +8,7 @@
 #include "platform/Statement.h"
 
 #include <QDateTime>
-
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace db {
@@ -118,7 +118,8 @@ bool criterionMatches(const QVariant& value, const QVariant& wanted)
 class BufferedImpl final : public RecordsetImpl {
 public:
     BufferedImpl(std::shared_ptr<Connection> c, const QString& sql, const QVariantList& params)
-        : RecordsetImpl(std::move(c)), m_stmt(std::make_unique<Statement>(connection().handle(), sql))
+        : RecordsetImpl(std::move(c)),
+          m_stmt(std::make_unique<Statement>(connection().handle(), sql))
     {
         m_stmt->bindAll(params);
         for (int i = 0; i < m_stmt->columnCount(); ++i)
@@ -213,7 +214,8 @@ private:
 class ForwardOnlyImpl final : public RecordsetImpl {
 public:
     ForwardOnlyImpl(std::shared_ptr<Connection> c, const QString& sql, const QVariantList& params)
-        : RecordsetImpl(std::move(c)), m_stmt(std::make_unique<Statement>(connection().handle(), sql))
+        : RecordsetImpl(std::move(c)),
+          m_stmt(std::make_unique<Statement>(connection().handle(), sql))
     {
         m_stmt->bindAll(params);
         for (int i = 0; i < m_stmt->columnCount(); ++i)
@@ -300,6 +302,23 @@ private:
     bool m_eof = false;
 };
 
+// True when what follows the table asks for no rows but all of them in key
+// order: nothing, or "ORDER BY" the rowid key ascending.
+bool isKeyOrder(const QString& rest, const QString& rowidKey)
+{
+    static const QRegularExpression orderBy(
+        QStringLiteral("^ORDER\\s+BY\\s+(\"[^\"]+\"|\\[[^\\]]+\\]|[^\\s;]+)(\\s+ASC)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (rest.isEmpty())
+        return true;
+    const auto m = orderBy.match(rest);
+    if (!m.hasMatch())
+        return false;
+    const QString column = sql::unquoteIdent(m.captured(1));
+    return column.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 ||
+           (!rowidKey.isEmpty() && column.compare(rowidKey, Qt::CaseInsensitive) == 0);
+}
+
 // A dynaset over one table: holds the keys of its rows, taken when it opens,
 // and reads a row by key when it becomes current. It can be written back.
 class KeyedImpl final : public RecordsetImpl {
@@ -313,16 +332,23 @@ public:
         QString rest = afterTable.trimmed();
         while (rest.endsWith(QLatin1Char(';')))
             rest.chop(1);
-        m_rowSql = QStringLiteral("SELECT ") + selectList + from + QStringLiteral("WHERE rowid = ?");
+        m_rowSql =
+            QStringLiteral("SELECT ") + selectList + from + QStringLiteral("WHERE rowid = ?");
         Statement row(connection().handle(), m_rowSql);
         for (int i = 0; i < row.columnCount(); ++i)
             addColumn(row.columnName(i), fieldTypeFromDecl(row.columnDeclType(i)));
 
+        // In key order the keys can come from the smallest index that holds them
+        // and be sorted here, rather than from a walk through every row of the table.
+        const bool keyOrder = isKeyOrder(rest, table.rowidKey);
         Statement keys(connection().handle(), QStringLiteral("SELECT ") + quoteIdent(m_table) +
-                                                   QStringLiteral(".rowid") + from + rest);
+                                                  QStringLiteral(".rowid") + from +
+                                                  (keyOrder ? QString() : rest));
         keys.bindAll(params);
         while (keys.step())
             m_keys.push_back(keys.columnInt64(0));
+        if (keyOrder)
+            std::sort(m_keys.begin(), m_keys.end());
         m_deleted.assign(m_keys.size(), false);
         m_live = long(m_keys.size());
         m_pos = 0;
@@ -521,10 +547,11 @@ public:
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = ?");
             values << m_keys[size_t(m_pos)];
-            const int changed = connection()
-                                    .cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                                .arg(quoteIdent(m_table), sets.join(QLatin1String(", "))))
-                                    .run(values);
+            const int changed =
+                connection()
+                    .cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                .arg(quoteIdent(m_table), sets.join(QLatin1String(", "))))
+                    .run(values);
             if (changed == 0)
                 raise(err::RecordDeleted);
         }

@@ -323,6 +323,32 @@ private Q_SLOTS:
         QCOMPARE(errorOf([&] { empty->Fields(QStringLiteral("名前")).Value(); }), err::NoCurrentRecord);
     }
 
+    void dynasetsKeepTheQueryOrder_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("key order") << QStringLiteral("SELECT * FROM 見本 ORDER BY 見本ID;") << QList<int>{2, 5, 9};
+        QTest::newRow("rowid order") << QStringLiteral("SELECT 名前 FROM 見本 ORDER BY rowid") << QList<int>{2, 5, 9};
+        QTest::newRow("key descending") << QStringLiteral("SELECT * FROM 見本 ORDER BY 見本ID DESC") << QList<int>{9, 5, 2};
+        QTest::newRow("name order") << QStringLiteral("SELECT * FROM 見本 ORDER BY 名前 COLLATE JAPANESE") << QList<int>{9, 2, 5};
+        QTest::newRow("table") << QStringLiteral("見本") << QList<int>{2, 5, 9};
+    }
+    void dynasetsKeepTheQueryOrder()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QList<int>, keys);
+        auto database = newDatabase(QStringLiteral("order-%1.mdb").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+        // An index whose order differs from the key order, that a key scan may use.
+        database->appendIndex(QStringLiteral("見本"), {QStringLiteral("名前"), {QStringLiteral("名前")}, false, false});
+        database->Execute(QStringLiteral("INSERT INTO 見本 (見本ID, 名前) VALUES (5, 'う'), (2, 'い'), (9, 'あ')"));
+        auto rs = database->OpenRecordset(sql, sql.startsWith(QLatin1String("SELECT")) ? dbOpenDynaset : dbOpenTable);
+        const QHash<QString, int> keyOf{{QStringLiteral("あ"), 9}, {QStringLiteral("い"), 2}, {QStringLiteral("う"), 5}};
+        QList<int> seen;
+        for (; !rs->Eof(); rs->MoveNext())
+            seen << keyOf.value(rs->Fields(QStringLiteral("名前")).Value().toString());
+        QCOMPARE(seen, keys);
+    }
+
     void joinsAreReadInOrderAndCountedAfterMoveLast()
     {
         auto database = newDatabase(QStringLiteral("join.mdb"));
