@@ -4,7 +4,7 @@
 
 namespace {
 
-// How a boolean column takes a text: the forms VB and the grid wrote for true.
+// How a boolean column takes a text: the forms the original platform wrote for true.
 bool textIsTrue(const QString& text)
 {
     const QString t = text.trimmed();
