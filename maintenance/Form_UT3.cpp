@@ -1,6 +1,5 @@
 #include "maintenance/Form_UT3.h"
 
-#include "maintenance/CentreOnScreen.h"
 #include "maintenance/Compaction.h"
 #include "maintenance/SystemDatabase.h"
 #include "platform/DbError.h"
@@ -72,7 +71,7 @@ void Form_UT3::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_centred) {
         m_centred = true;
-        maintenance::centreOnScreen(this);
+        look::centreOnScreen(this);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "maintenance/Form_UT4.h"
 
-#include "maintenance/CentreOnScreen.h"
 #include "maintenance/SystemDatabase.h"
 #include "platform/DbEngine.h"
 #include "platform/DbError.h"
@@ -85,7 +84,7 @@ void Form_UT4::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_centred) {
         m_centred = true;
-        maintenance::centreOnScreen(this);
+        look::centreOnScreen(this);
     }
 }
 

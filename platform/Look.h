@@ -32,4 +32,7 @@ void setWindowBackground(QWidget* widget);
 // A push button in graphical style: filled with the button colour.
 void setGraphicalStyle(QAbstractButton* button, const QColor& colour = ButtonBackground);
 
+// Puts a window in the middle of its screen's free area.
+void centreOnScreen(QWidget* window);
+
 } // namespace look

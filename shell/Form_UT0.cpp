@@ -303,11 +303,7 @@ void Form_UT0::showEvent(QShowEvent* event)
     if (m_centred)
         return;
     m_centred = true;
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    look::centreOnScreen(this);
 }
 
 bool Form_UT0::eventFilter(QObject* watched, QEvent* event)
