@@ -6,6 +6,7 @@
 #include "platform/DbEngine.h"
 #include "platform/FlexGrid.h"
 #include "platform/GridModel.h"
+#include "platform/GridStore.h"
 #include "platform/Recordset.h"
 #include "platform/Statement.h"
 #include "schema/Schema.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <sqlite3.h>
 
 namespace {
 
@@ -240,6 +242,93 @@ void BM_FoodListFill(benchmark::State& state)
     state.counters["before_MB"] = baseline;
 }
 BENCHMARK(BM_FoodListFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The engine's figure: the list query read forward-only into the grid's own
+// storage (no widget), beside a bare sqlite3_step loop that reads every value
+// of the same query, both against the sqlite3 command.
+void BM_FoodListIntoStore(benchmark::State& state)
+{
+    const QString& path = foodsDatabase();
+    auto database = openFoods(path);
+    const bool peakReset = resetPeak();
+    double load = 0, bare = 0, command = 0;
+    for (auto _ : state) {
+        const double sqlite3 = runSqlite3(path);
+        if (sqlite3 < 0) {
+            state.SkipWithError("the sqlite3 command failed");
+            return;
+        }
+        command += sqlite3;
+
+        Clock::time_point start = Clock::now();
+        {
+            db::Statement s = database->prepare(ListQuery);
+            double sum = 0;
+            while (s.step()) {
+                for (int c = 0; c < ListFields; ++c) {
+                    switch (sqlite3_column_type(s.handle(), c)) {
+                    case SQLITE_INTEGER:
+                    case SQLITE_FLOAT:
+                        sum += sqlite3_column_double(s.handle(), c);
+                        break;
+                    case SQLITE_TEXT:
+                        sum += sqlite3_column_bytes(s.handle(), c);
+                        benchmark::DoNotOptimize(sqlite3_column_text(s.handle(), c));
+                        break;
+                    default:
+                        break;
+                    }
+                }
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+        bare += secondsSince(start);
+
+        // Counted first, as the screen does, so the storage is sized once.
+        start = Clock::now();
+        GridStore store;
+        store.setColCount(ListFields + 1);
+        {
+            auto keys = database->OpenRecordset(ListQuery, db::dbOpenDynaset);
+            if (!keys->Eof())
+                keys->MoveLast();
+            store.setRowCount(int(keys->RecordCount()) + 1);
+        }
+        auto rs = database->OpenRecordset(ListQuery, db::dbOpenForwardOnly);
+        int row = 0;
+        for (; !rs->Eof(); rs->MoveNext()) {
+            ++row;
+            for (int c = 0; c < ListFields; ++c) {
+                switch (rs->storage(c)) {
+                case db::Storage::Integer:
+                    store.setInteger(row, c + 1, rs->int64Value(c));
+                    break;
+                case db::Storage::Real:
+                    store.setReal(row, c + 1, rs->doubleValue(c));
+                    break;
+                case db::Storage::Text:
+                    store.setText(row, c + 1, rs->utf8Value(c));
+                    break;
+                default:
+                    store.clear(row, c + 1);
+                    break;
+                }
+            }
+        }
+        const double seconds = secondsSince(start);
+        load += seconds;
+        state.SetIterationTime(seconds);
+        benchmark::DoNotOptimize(store.rowCount());
+    }
+    const double n = double(state.iterations());
+    state.counters["store_ms"] = load / n * 1000;
+    state.counters["bare_step_ms"] = bare / n * 1000;
+    state.counters["sqlite3_ms"] = command / n * 1000;
+    state.counters["store_vs_sqlite3"] = load / command;
+    state.counters["bare_vs_sqlite3"] = bare / command;
+    state.counters["peak_MB"] = peakReset ? peakMegabytes() : -1;
+}
+BENCHMARK(BM_FoodListIntoStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Refilling the same grid (the redisplay button) must not grow it.
 void BM_FoodListRefill(benchmark::State& state)
