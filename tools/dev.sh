@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 build="$top/build"
 
-packages="cmake g++ make pkg-config qt6-base-dev qt6-tools-dev libgl-dev libsqlite3-dev sqlite3
+packages="cmake g++ make pkg-config qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgl-dev libsqlite3-dev sqlite3
 libicu-dev libbenchmark-dev fonts-ipafont-gothic"
 
 install_packages() {
