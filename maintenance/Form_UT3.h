@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QDialog>
-
-class QLabel;
-class QPushButton;
+#include "maintenance/MaintenanceScreen.h"
 
 // The compaction screen: rewrites the system database without its unused
 // space, closing SysDB around the work and opening it again, shared.
-class Form_UT3 : public QDialog {
+class Form_UT3 : public MaintenanceScreen {
     Q_OBJECT
 public:
     static constexpr int HelpTopic = 6;
@@ -16,16 +13,8 @@ public:
 
     static QString labelText();
 
-    QLabel* Label1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-
-    void Command1_Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    void Command1_Click() override;
 
 private:
     void Form_Load();
-    bool m_centred = false;
 };

@@ -3,7 +3,6 @@
 #include "maintenance/SystemDatabase.h"
 #include "platform/DbEngine.h"
 #include "platform/DbError.h"
-#include "platform/HelpLauncher.h"
 #include "platform/HourglassCursor.h"
 #include "platform/Look.h"
 #include "platform/MessageService.h"
@@ -14,43 +13,17 @@
 #include <QPushButton>
 #include <optional>
 
-Form_UT4::Form_UT4(QWidget* parent) : QDialog(parent)
+Form_UT4::Form_UT4(QWidget* parent)
+    : MaintenanceScreen(parent, QStringLiteral("Form_UT4"),
+                        QStringLiteral("ルテナ　データベースの復旧"), QSize(6015, 3285), HelpTopic)
 {
-    setObjectName(QStringLiteral("Form_UT4"));
-    setWindowTitle(QStringLiteral("ルテナ　データベースの復旧"));
-    resize(twips::size(6015, 3285));
-    look::setWindowBackground(this);
     QFont windowFont = look::font(10);
     windowFont.setPointSizeF(9.75);
     setFont(windowFont);
-    HelpLauncher::setHelpTopic(this, HelpTopic);
-
-    auto button = [this](const QString& name, const QString& caption, int left,
-                         const QString& tip) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setGeometry(twips::rect(left, 2400, 975, 615));
-        b->setToolTip(tip);
-        b->setAutoDefault(false);
-        look::setGraphicalStyle(b);
-        return b;
-    };
-    Command1 = button(QStringLiteral("Command1"), QStringLiteral("実行"), 3240,
-                      QStringLiteral("データベースの復旧を試みます。"));
-    Command2 = button(QStringLiteral("Command2"), QStringLiteral("閉じる"), 4680,
-                      QStringLiteral("ユーテリティメニューに戻ります。"));
-
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twips::rect(240, 360, 5535, 1815));
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Tab order: 実行, 閉じる, then the label.
+    addButtons(2400, 3240, 4680, QStringLiteral("データベースの復旧を試みます。"));
+    addLabel(QRect(240, 360, 5535, 1815));
     Label1->setFont(look::font(9));
-
-    setTabOrder(Command1, Command2);
-    connect(Command1, &QPushButton::clicked, this, &Form_UT4::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
-
     Form_Load();
 }
 
@@ -77,15 +50,6 @@ void Form_UT4::Form_Load()
     if (needed > Label1->height())
         Label1->resize(Label1->width(), std::min(needed, room));
     unsetCursor();
-}
-
-void Form_UT4::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_centred) {
-        m_centred = true;
-        look::centreOnScreen(this);
-    }
 }
 
 void Form_UT4::Command1_Click()
