@@ -27,6 +27,9 @@ class TestCommandLine : public QObject {
 
     QTemporaryDir m_dir;
     QTemporaryDir m_runtime;
+    // A copy of the program in a folder of its own: what start-up finds below
+    // the program's folder must be this test's, not the build folder's.
+    QString m_program;
     QString m_pristine;
     Rows m_rows;
     int m_case = 0;
@@ -48,7 +51,7 @@ class TestCommandLine : public QObject {
         p.setProcessEnvironment(environment());
         if (!folder.isEmpty())
             p.setWorkingDirectory(folder);
-        p.start(binary(QStringLiteral("WQS_VU130")), arguments);
+        p.start(m_program, arguments);
         p.closeWriteChannel();
         Run run;
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
@@ -107,6 +110,9 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid() && m_runtime.isValid());
         QVERIFY(QFileInfo::exists(binary(QStringLiteral("WQS_VU130"))));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("prog"))));
+        m_program = m_dir.filePath(QStringLiteral("prog/WQS_VU130"));
+        QVERIFY(QFile::copy(binary(QStringLiteral("WQS_VU130")), m_program));
         m_pristine = m_dir.filePath(QStringLiteral("pristine.mdb"));
         makeSystemDatabase(m_pristine, {150, 20, 10});
         m_rows = readRows(m_pristine);
@@ -199,7 +205,7 @@ private Q_SLOTS:
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("WQS_ANNOUNCE_READY"), QStringLiteral("1"));
         window.setProcessEnvironment(env);
-        window.start(binary(QStringLiteral("WQS_VU130")), {});
+        window.start(m_program, {});
         while (!window.canReadLine())
             QVERIFY(window.waitForReadyRead(30000));
         QCOMPARE(window.readLine(), QByteArray("ready\n"));
