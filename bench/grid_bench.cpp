@@ -10,6 +10,7 @@
 #include "platform/Recordset.h"
 #include "platform/Statement.h"
 #include "schema/Schema.h"
+#include "schema/SetRowColor.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,11 +174,7 @@ double fillFoodList(db::Database& database, FlexGrid& grid)
     while (!rs->Eof()) {
         ++row;
         grid.setCellsFromRecord(row, 1, *rs, ListFields);
-        grid.setRow(row);
-        grid.setCol(2);
-        grid.setRowSel(row);
-        grid.setColSel(2);
-        grid.setCellBackColor(schema::distributionColour(int(rs->int64Value(ListFields - 1))));
+        SetRowColor(grid, row, 2, int(rs->int64Value(ListFields - 1)));
         rs->MoveNext();
     }
     if (grid.rows() > 1)

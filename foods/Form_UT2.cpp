@@ -335,6 +335,13 @@ int Form_UT2::sourceOf(int row) const
     return ok ? code : 0;
 }
 
+Form_UT2::RowRange Form_UT2::selectedRows() const
+{
+    const int current = vsGrid1->row();
+    const int other = vsGrid1->rowSel() >= 1 ? vsGrid1->rowSel() : current;
+    return {std::min(current, other), std::max(current, other)};
+}
+
 bool Form_UT2::hasCurrentRow() const
 {
     return vsGrid1->rows() > 1 && vsGrid1->row() >= 1 && vsGrid1->row() < vsGrid1->rows();
@@ -360,11 +367,10 @@ void Form_UT2::Command1_Click()
 {
     if (!hasCurrentRow())
         return;
-    const int current = vsGrid1->row();
-    const int other = vsGrid1->rowSel() >= 1 ? vsGrid1->rowSel() : current;
-    const int top = std::min(current, other);
-    const int bottom = std::max(current, other);
-    const int n = bottom - top + 1;
+    const RowRange selection = selectedRows();
+    const int top = selection.top;
+    const int bottom = selection.bottom;
+    const int n = selection.count();
 
     for (int row = top; row <= bottom; ++row) {
         if (sourceOf(row) == 0) {
@@ -433,10 +439,9 @@ void Form_UT2::Command2_Click()
 {
     if (!hasCurrentRow())
         return;
-    const int current = vsGrid1->row();
-    const int other = vsGrid1->rowSel() >= 1 ? vsGrid1->rowSel() : current;
-    const int top = std::min(current, other);
-    if (std::abs(current - other) + 1 > 1) {
+    const RowRange selection = selectedRows();
+    const int top = selection.top;
+    if (selection.count() > 1) {
         MessageService::notice(
             QStringLiteral("複数行選択されてますが、先頭の行を変更対象とします。"));
         vsGrid1->setRow(top);

@@ -91,6 +91,13 @@ private:
     int helpAt(QWidget* source, QPoint pos) const;
     // True when the grid has a current data row to work on.
     bool hasCurrentRow() const;
+    // The selected range: from the current row to the selection's other end.
+    struct RowRange {
+        int top;
+        int bottom;
+        int count() const { return bottom - top + 1; }
+    };
+    RowRange selectedRows() const;
     void openEntryForm(int mode);
     // Deletes one selected row's food after its usage check; false stops the rest.
     bool deleteRow(int row);

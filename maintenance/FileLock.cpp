@@ -1,12 +1,12 @@
 #include "maintenance/FileLock.h"
 
 #include "platform/DbError.h"
+#include "platform/FileLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,28 +21,13 @@ FileLock::FileLock(const QString& path)
             db::raise(db::err::FileNotFound, native);
         db::raise(db::err::CannotOpenFile, native);
     }
-    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-        return;
-    const int error = errno;
-    // Whether the holder has it exclusively or merely open, as the engine tells it.
-    bool heldExclusively = false;
-    if (error == EWOULDBLOCK) {
-        const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (probe >= 0) {
-            heldExclusively = flock(probe, LOCK_SH | LOCK_NB) != 0;
-            ::close(probe);
-        }
+    try {
+        db::lockFile(m_fd, true, path);
+    } catch (...) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw;
     }
-    ::close(m_fd);
-    m_fd = -1;
-    if (error != EWOULDBLOCK)
-        db::raise(db::err::CannotOpenFile, native);
-    throw db::Error(
-        db::err::FileInUse,
-        db::describe(db::err::FileInUse, native) +
-            (heldExclusively
-                 ? QStringLiteral("他のプログラムが排他モードで開いています。")
-                 : QStringLiteral("他のプログラムが開いているため、排他モードで開けません。")));
 }
 
 FileLock::~FileLock()

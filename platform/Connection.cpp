@@ -1,6 +1,7 @@
 #include "platform/Connection.h"
 
 #include "platform/DbError.h"
+#include "platform/FileLock.h"
 #include "platform/JapaneseCollation.h"
 #include "platform/Statement.h"
 
@@ -8,12 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,34 +52,6 @@ QString passwordHash(const QString& salt, const QString& password)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Takes the OS lock that stands for a shared or exclusive open. When it is
-// refused, a second try tells whether another process holds the file
-// exclusively or merely has it open.
-void takeLock(int fd, bool exclusive, const QString& path)
-{
-    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-        return;
-    if (errno != EWOULDBLOCK)
-        raise(err::CannotOpenFile, nativePath(path));
-    bool heldExclusively = false;
-    if (exclusive) {
-        const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (probe >= 0) {
-            heldExclusively = flock(probe, LOCK_SH | LOCK_NB) != 0;
-            if (!heldExclusively)
-                flock(probe, LOCK_UN);
-            ::close(probe);
-        }
-    } else {
-        heldExclusively = true;
-    }
-    throw Error(err::FileInUse,
-                describe(err::FileInUse, nativePath(path)) +
-                    (heldExclusively
-                         ? QStringLiteral("他のプログラムが排他モードで開いています。")
-                         : QStringLiteral("他のプログラムが開いているため、排他モードで開けません。")));
-}
-
 // Reads the fixed header through the lock descriptor, before SQLite sees the
 // file: a file that is not ours is refused without being parsed.
 void checkHeader(int fd, const QString& path)
@@ -116,7 +87,7 @@ sqlite3* Connection::handle() const
     return m_db;
 }
 
-void Connection::configure(bool trustedFile)
+void Connection::configure()
 {
     sqlite3_extended_result_codes(m_db, 1);
     int ignored = 0;
@@ -137,7 +108,6 @@ void Connection::configure(bool trustedFile)
         exec(m_db, "PRAGMA journal_mode = DELETE");
         exec(m_db, "PRAGMA synchronous = FULL");
     }
-    Q_UNUSED(trustedFile);
 }
 
 std::shared_ptr<Connection> Connection::open(const QString& path, const OpenOptions& options)
@@ -160,7 +130,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const OpenOpti
             raise(err::FileNotFound, nativePath(path));
         raise(err::CannotOpenFile, nativePath(path));
     }
-    takeLock(c->m_lockFd, options.exclusive, path);
+    lockFile(c->m_lockFd, options.exclusive, path);
     checkHeader(c->m_lockFd, path);
 
     const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
@@ -173,7 +143,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const OpenOpti
         raiseSqlite(nullptr, code, nativePath(path));
     }
     try {
-        c->configure(false);
+        c->configure();
         if (!c->hasMetaTable())
             raise(err::UnrecognisedFormat, nativePath(path));
         if (options.checkPassword) {
@@ -198,7 +168,8 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const OpenOpti
 
 bool Connection::hasMetaTable() const
 {
-    Statement s(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    Statement s(m_db,
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     s.bind(1, MetaTable);
     return s.step();
 }
@@ -226,14 +197,13 @@ std::shared_ptr<Connection> Connection::create(const QString& path, const QStrin
         raise(err::CannotOpenFile, nativePath(path));
     }
     try {
-        takeLock(c->m_lockFd, true, path);
-        const int rc = sqlite3_open_v2(encoded.constData(), &c->m_db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
-                                           SQLITE_OPEN_EXRESCODE,
-                                       nullptr);
+        lockFile(c->m_lockFd, true, path);
+        const int rc = sqlite3_open_v2(
+            encoded.constData(), &c->m_db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
         if (rc != SQLITE_OK)
             raiseSqlite(c->m_db, rc, nativePath(path));
-        c->configure(true);
+        c->configure();
         exec(c->m_db, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId).toUtf8());
         exec(c->m_db, "BEGIN");
         exec(c->m_db, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY NOT NULL, value TEXT)")
@@ -241,8 +211,8 @@ std::shared_ptr<Connection> Connection::create(const QString& path, const QStrin
                           .toUtf8());
         c->setMeta(QStringLiteral("format"), QString::number(FormatVersion));
         c->setMeta(QStringLiteral("collation"), collation);
-        c->setMeta(QStringLiteral("encrypt"), (options & dbEncrypt) ? QStringLiteral("1")
-                                                                    : QStringLiteral("0"));
+        c->setMeta(QStringLiteral("encrypt"),
+                   (options & dbEncrypt) ? QStringLiteral("1") : QStringLiteral("0"));
         exec(c->m_db, "COMMIT");
     } catch (...) {
         c->close();
@@ -284,15 +254,16 @@ Statement& Connection::cached(const QString& sql)
 
 QString Connection::meta(const QString& key) const
 {
-    Statement s(handle(), QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(quoteIdent(MetaTable)));
+    Statement s(handle(),
+                QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(quoteIdent(MetaTable)));
     s.bind(1, key);
     return s.step() ? s.value(0).toString() : QString();
 }
 
 void Connection::setMeta(const QString& key, const QString& value)
 {
-    Statement s(handle(),
-                QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(quoteIdent(MetaTable)));
+    Statement s(handle(), QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)")
+                              .arg(quoteIdent(MetaTable)));
     s.run({key, value.isNull() ? QVariant() : QVariant(value)});
 }
 

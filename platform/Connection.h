@@ -3,7 +3,6 @@
 #include "platform/DbTypes.h"
 
 #include <QHash>
-
 #include <memory>
 #include <set>
 
@@ -67,10 +66,10 @@ public:
 
     // Column facts of a table, read once and kept until the schema changes.
     struct TableInfo {
-        QString name;         // as stored
-        QStringList columns;  // in order
+        QString name;        // as stored
+        QStringList columns; // in order
         QStringList declTypes;
-        QString rowidKey;     // the INTEGER PRIMARY KEY column, if any
+        QString rowidKey; // the INTEGER PRIMARY KEY column, if any
         bool autoIncrement = false;
     };
     const TableInfo* tableInfo(const QString& table);
@@ -78,7 +77,7 @@ public:
 
 private:
     Connection() = default;
-    void configure(bool trustedFile);
+    void configure();
 
     sqlite3* m_db = nullptr;
     int m_lockFd = -1;

@@ -8,7 +8,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-
 #include <sqlite3.h>
 
 namespace db {
@@ -44,7 +43,8 @@ QString declaredType(const FieldDef& f)
 
 QString constraint(const QString& kind, const QString& field, const QString& check)
 {
-    return QStringLiteral(" CONSTRAINT %1 CHECK (%2)").arg(quoteIdent(kind + QLatin1Char(':') + field), check);
+    return QStringLiteral(" CONSTRAINT %1 CHECK (%2)")
+        .arg(quoteIdent(kind + QLatin1Char(':') + field), check);
 }
 
 QString integerChecks(const QString& q, const QString& name, qint64 low, qint64 high)
@@ -76,8 +76,9 @@ QString fieldChecks(const FieldDef& f)
         break;
     case FieldType::Single:
     case FieldType::Double:
-        checks = constraint(QStringLiteral("type"), f.name,
-                            QStringLiteral("%1 IS NULL OR typeof(%1) IN ('integer', 'real')").arg(q));
+        checks =
+            constraint(QStringLiteral("type"), f.name,
+                       QStringLiteral("%1 IS NULL OR typeof(%1) IN ('integer', 'real')").arg(q));
         if (f.type == FieldType::Single)
             checks += constraint(QStringLiteral("range"), f.name,
                                  QStringLiteral("%1 IS NULL OR abs(%1) <= 3.402823466e38").arg(q));
@@ -85,7 +86,8 @@ QString fieldChecks(const FieldDef& f)
     case FieldType::Date:
         checks = constraint(
             QStringLiteral("type"), f.name,
-            QStringLiteral("%1 IS NULL OR (typeof(%1) = 'text' AND datetime(%1) IS NOT NULL)").arg(q));
+            QStringLiteral("%1 IS NULL OR (typeof(%1) = 'text' AND datetime(%1) IS NOT NULL)")
+                .arg(q));
         break;
     case FieldType::Text:
     case FieldType::Memo:
@@ -120,8 +122,8 @@ FieldDef fieldFromDecl(const QString& name, const QString& decl)
                                          QRegularExpression::CaseInsensitiveOption);
     if (auto m = size.match(decl.trimmed()); m.hasMatch())
         f.size = m.captured(1).toInt();
-    f.attributes = (f.type == FieldType::Text || f.type == FieldType::Memo) ? dbVariableField
-                                                                            : dbFixedField;
+    f.attributes =
+        (f.type == FieldType::Text || f.type == FieldType::Memo) ? dbVariableField : dbFixedField;
     return f;
 }
 
@@ -164,7 +166,11 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& source, Record
 int Database::Execute(const QString& sql, const QVariantList& params)
 {
     const int changed = connection().cached(sql).run(params);
-    connection().schemaChanged();
+    // Only a statement that changes tables can make the kept column facts stale.
+    static const QRegularExpression schemaStatement(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+    if (schemaStatement.match(sql).hasMatch())
+        connection().schemaChanged();
     return changed;
 }
 
@@ -244,8 +250,9 @@ void Database::appendTableDef(const TableDef& table)
 
     c.beginTrans();
     try {
-        Statement(c.handle(), QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
-                                  .arg(quoteIdent(table.name), columns.join(QLatin1String(",\n  "))))
+        Statement(c.handle(),
+                  QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
+                      .arg(quoteIdent(table.name), columns.join(QLatin1String(",\n  "))))
             .run();
         c.schemaChanged();
         for (const IndexDef& index : table.indexes) {
@@ -316,8 +323,9 @@ void Database::appendRelation(const RelationDef& relation)
         foreignFields << quoteIdent(f.foreignName);
     }
     // The referenced fields must be the primary table's key or a unique index.
-    bool unique = relation.fields.size() == 1 &&
-                  relation.fields.front().name.compare(primaryInfo->rowidKey, Qt::CaseInsensitive) == 0;
+    bool unique =
+        relation.fields.size() == 1 &&
+        relation.fields.front().name.compare(primaryInfo->rowidKey, Qt::CaseInsensitive) == 0;
     for (const TableDef& t : tableDefs()) {
         if (t.name != primaryTable)
             continue;
@@ -331,9 +339,10 @@ void Database::appendRelation(const RelationDef& relation)
         }
     }
     if (!unique)
-        throw Error(NoUniqueIndex,
-                    QStringLiteral("テーブル '%1' の参照先フィールドに固有インデックスがありません。")
-                        .arg(primaryTable));
+        throw Error(
+            NoUniqueIndex,
+            QStringLiteral("テーブル '%1' の参照先フィールドに固有インデックスがありません。")
+                .arg(primaryTable));
 
     QString clause = QStringLiteral(", CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)")
                          .arg(quoteIdent(relation.name), foreignFields.join(QLatin1String(", ")),
@@ -351,8 +360,9 @@ void Database::appendRelation(const RelationDef& relation)
     if (open < 0 || close < open)
         raise(err::NotSupported);
     const QString rebuilt = foreignTable + QStringLiteral("__rebuild");
-    const QString createSql = QStringLiteral("CREATE TABLE ") + quoteIdent(rebuilt) + QLatin1Char(' ') +
-                              sql.mid(open, close - open) + clause + sql.mid(close);
+    const QString createSql = QStringLiteral("CREATE TABLE ") + quoteIdent(rebuilt) +
+                              QLatin1Char(' ') + sql.mid(open, close - open) + clause +
+                              sql.mid(close);
     QStringList indexSql;
     {
         Statement s(c.handle(), QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' "
@@ -366,7 +376,8 @@ void Database::appendRelation(const RelationDef& relation)
     try {
         QVariant sequence;
         if (foreignInfo->autoIncrement) {
-            Statement seq(c.handle(), QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+            Statement seq(c.handle(),
+                          QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
             seq.bind(1, foreignTable);
             if (seq.step())
                 sequence = seq.value(0);
@@ -382,7 +393,8 @@ void Database::appendRelation(const RelationDef& relation)
         for (const QString& index : indexSql)
             Statement(c.handle(), index).run();
         if (!sequence.isNull())
-            Statement(c.handle(), QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"))
+            Statement(c.handle(),
+                      QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"))
                 .run({sequence, foreignTable});
         Statement check(c.handle(), QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?)"));
         check.bind(1, foreignTable);
@@ -403,17 +415,20 @@ std::vector<TableDef> Database::tableDefs() const
 {
     Connection& c = connection();
     std::vector<TableDef> result;
-    Statement tables(c.handle(), QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = "
-                                                "'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                                                "AND name <> ? ORDER BY rowid"));
+    Statement tables(c.handle(),
+                     QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = "
+                                    "'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                    "AND name <> ? ORDER BY rowid"));
     tables.bind(1, MetaTable);
     while (tables.step()) {
         TableDef t;
         t.name = tables.value(0).toString();
         const QString sql = tables.value(1).toString();
-        const bool autoIncrement = sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-        Statement columns(c.handle(),
-                          QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)"));
+        const bool autoIncrement =
+            sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+        Statement columns(
+            c.handle(),
+            QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)"));
         columns.bind(1, t.name);
         IndexDef primary;
         std::vector<std::pair<qint64, QString>> keyFields;
@@ -424,10 +439,11 @@ std::vector<TableDef> Database::tableDefs() const
             if (pk > 0)
                 keyFields.emplace_back(pk, f.name);
             if (pk > 0 && autoIncrement &&
-                columns.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                columns.value(1).toString().compare(QLatin1String("INTEGER"),
+                                                    Qt::CaseInsensitive) == 0)
                 f.attributes |= dbAutoIncrField;
-            f.allowZeroLength =
-                !sql.contains(quoteIdent(QStringLiteral("zls:") + f.name) + QStringLiteral(" CHECK"));
+            f.allowZeroLength = !sql.contains(quoteIdent(QStringLiteral("zls:") + f.name) +
+                                              QStringLiteral(" CHECK"));
             t.fields.push_back(f);
         }
         if (!keyFields.empty()) {
@@ -436,17 +452,19 @@ std::vector<TableDef> Database::tableDefs() const
                 QStringLiteral("CONSTRAINT\\s+\"((?:[^\"]|\"\")+)\"\\s+PRIMARY\\s+KEY"),
                 QRegularExpression::CaseInsensitiveOption);
             const auto m = pkName.match(sql);
-            primary.name = m.hasMatch() ? m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""))
-                                        : QStringLiteral("PrimaryKey");
+            primary.name = m.hasMatch()
+                               ? m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""))
+                               : QStringLiteral("PrimaryKey");
             for (const auto& [order, name] : keyFields)
                 primary.fields << name;
             primary.primary = true;
             primary.unique = true;
             t.indexes.push_back(primary);
         }
-        Statement indexes(c.handle(),
-                          QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin = 'c' "
-                                         "ORDER BY seq DESC"));
+        Statement indexes(
+            c.handle(),
+            QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin = 'c' "
+                           "ORDER BY seq DESC"));
         indexes.bind(1, t.name);
         while (indexes.step()) {
             IndexDef index;
@@ -454,7 +472,8 @@ std::vector<TableDef> Database::tableDefs() const
             const QString prefix = t.name + QLatin1Char('.');
             index.name = stored.startsWith(prefix) ? stored.mid(prefix.size()) : stored;
             index.unique = indexes.columnInt64(1) != 0;
-            Statement info(c.handle(), QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
+            Statement info(c.handle(),
+                           QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
             info.bind(1, stored);
             while (info.step())
                 index.fields << info.value(0).toString();
@@ -474,8 +493,10 @@ std::vector<RelationDef> Database::relations() const
         QRegularExpression::CaseInsensitiveOption);
     for (const TableDef& t : tableDefs()) {
         const QString sql = tableSql(c, t.name);
-        Statement keys(c.handle(), QStringLiteral("SELECT id, \"table\", \"from\", \"to\", on_update, "
-                                                  "on_delete FROM pragma_foreign_key_list(?) ORDER BY id, seq"));
+        Statement keys(
+            c.handle(),
+            QStringLiteral("SELECT id, \"table\", \"from\", \"to\", on_update, "
+                           "on_delete FROM pragma_foreign_key_list(?) ORDER BY id, seq"));
         keys.bind(1, t.name);
         std::map<qint64, RelationDef> byId;
         while (keys.step()) {
