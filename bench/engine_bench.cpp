@@ -6,10 +6,10 @@
 // big.mdb comes from: wqs-sampledb big.mdb --foods 100000 --diet-rows 3000000
 
 #include "foods/FoodUsage.h"
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/MessageService.h"
-#include "platform/Statement.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/db/Statement.h"
 #include "schema/FieldRoutines.h"
 #include "schema/Schema.h"
 

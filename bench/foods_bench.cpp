@@ -4,12 +4,12 @@
 // own deletion. WQS_BENCH_FOODS_DB names a database made by
 // `wqs-sampledb OUT --foods 100000` (WQS_BENCH_FOODS_PWD its password); without
 // it one is made in a temporary folder. Deletions work on a copy.
-#include "foods/Form_UT2.h"
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/FlexGrid.h"
-#include "platform/MessageService.h"
-#include "platform/Statement.h"
+#include "foods/screens/Form_UT2.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/grid/FlexGrid.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/db/Statement.h"
 #include "schema/FieldNames.h"
 #include "schema/Schema.h"
 #include "shell/AppState.h"

@@ -2,13 +2,13 @@
 // the grid's sort, on 100,000 foods. WQS_BENCH_FOODS_DB names a database with
 // a 成分表 table (WQS_BENCH_FOODS_PWD its password, if it has one); without it
 // one is made in a temporary folder.
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/FlexGrid.h"
-#include "platform/GridModel.h"
-#include "platform/GridStore.h"
-#include "platform/Recordset.h"
-#include "platform/Statement.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/grid/FlexGrid.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridStore.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 #include "schema/SetRowColor.h"
 

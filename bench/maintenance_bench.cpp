@@ -12,9 +12,9 @@
 
 #include "maintenance/Compaction.h"
 #include "maintenance/Repair.h"
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/Statement.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 #include <QDir>

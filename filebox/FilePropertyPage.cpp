@@ -1,6 +1,6 @@
 #include "FilePropertyPage.h"
 
-#include "platform/Twips.h"
+#include "platform/desktop/Twips.h"
 
 #include <QLabel>
 #include <QLineEdit>

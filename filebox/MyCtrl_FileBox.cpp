@@ -5,7 +5,7 @@
 #include "FolderList.h"
 #include "FoldkitVariantBag.h"
 #include "PathCase.h"
-#include "platform/Twips.h"
+#include "platform/desktop/Twips.h"
 
 #include <QApplication>
 #include <QDir>

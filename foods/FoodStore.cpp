@@ -1,8 +1,8 @@
 #include "foods/FoodStore.h"
 
-#include "platform/Database.h"
-#include "platform/DbError.h"
-#include "platform/Recordset.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
 #include "schema/FieldRoutines.h"
 #include "schema/Schema.h"
 

@@ -1,7 +1,7 @@
 #include "foods/FoodUsage.h"
 
-#include "platform/Database.h"
-#include "platform/Recordset.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
 
 #include <QDateTime>
 

@@ -4,11 +4,11 @@
 #include "maintenance/FaultPoint.h"
 #include "maintenance/RowCounts.h"
 #include "maintenance/WorkFile.h"
-#include "platform/Connection.h"
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/DbError.h"
-#include "platform/Statement.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "maintenance/DurableFile.h"
 
-#include "platform/DbError.h"
+#include "platform/db/DbError.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "maintenance/FileLock.h"
 
-#include "platform/DbError.h"
-#include "platform/FileLock.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FileLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,11 +8,11 @@
 #include "maintenance/Salvage.h"
 #include "maintenance/TableShape.h"
 #include "maintenance/WorkFile.h"
-#include "platform/Connection.h"
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/DbError.h"
-#include "platform/Statement.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 #include <QDir>

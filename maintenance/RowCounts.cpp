@@ -1,8 +1,8 @@
 #include "maintenance/RowCounts.h"
 
-#include "platform/Connection.h"
-#include "platform/DbError.h"
-#include "platform/Statement.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 namespace maintenance {

@@ -1,7 +1,7 @@
 #include "maintenance/SystemDatabase.h"
 
-#include "platform/DbEngine.h"
-#include "platform/DbError.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
 #include "shell/AppState.h"
 
 namespace maintenance {

@@ -1,6 +1,6 @@
 #include "maintenance/TableShape.h"
 
-#include "platform/Connection.h"
+#include "platform/db/Connection.h"
 #include "schema/Schema.h"
 
 #include <QStringDecoder>

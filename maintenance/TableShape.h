@@ -1,7 +1,7 @@
 #pragma once
 
 #include "maintenance/RecordValue.h"
-#include "platform/DbTypes.h"
+#include "platform/db/DbTypes.h"
 
 #include <QString>
 #include <vector>

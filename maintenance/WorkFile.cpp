@@ -1,6 +1,6 @@
 #include "maintenance/WorkFile.h"
 
-#include "platform/DbError.h"
+#include "platform/db/DbError.h"
 
 #include <QDir>
 #include <QFileInfo>

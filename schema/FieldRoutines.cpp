@@ -1,10 +1,10 @@
 #include "schema/FieldRoutines.h"
 
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/MessageService.h"
-#include "platform/Recordset.h"
-#include "platform/Statement.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "schema/Schema.h"
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 namespace schema {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DbTypes.h"
+#include "platform/db/DbTypes.h"
 
 #include <QColor>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "schema/SetRowColor.h"
 
-#include "platform/DbError.h"
-#include "platform/FlexGrid.h"
+#include "platform/db/DbError.h"
+#include "platform/grid/FlexGrid.h"
 #include "schema/Schema.h"
 
 void SetRowColor(FlexGrid& grid, int row, int col, int code)

@@ -1,9 +1,9 @@
 #include "shell/B_00.h"
 
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/DbError.h"
-#include "platform/Recordset.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
 #include "shell/AppState.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "shell/GetDBPath.h"
 
-#include "platform/Settings.h"
+#include "platform/desktop/Settings.h"
 #include "schema/Schema.h"
 #include "shell/FileLookup.h"
 

@@ -1,9 +1,9 @@
 #include "shell/Screens.h"
 
-#include "foods/Form_UT2.h"
-#include "maintenance/Form_UT3.h"
-#include "maintenance/Form_UT4.h"
-#include "platform/ModalSeam.h"
+#include "foods/screens/Form_UT2.h"
+#include "maintenance/screens/Form_UT3.h"
+#include "maintenance/screens/Form_UT4.h"
+#include "platform/desktop/ModalSeam.h"
 #include "shell/F_FileSel.h"
 #include "shell/Form_UT0.h"
 

@@ -3,9 +3,9 @@
 // A small system database for tests: every table, the password, and helpers
 // that add foods, dishes and diet records with bound values.
 
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/Statement.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 #include <QDate>

@@ -1,5 +1,5 @@
 #include "FileBoxFixture.h"
-#include "platform/Twips.h"
+#include "platform/desktop/Twips.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>

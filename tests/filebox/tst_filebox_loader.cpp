@@ -1,4 +1,4 @@
-#include "platform/ControlLoader.h"
+#include "platform/desktop/ControlLoader.h"
 
 #include <QColor>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "FileBoxFixture.h"
 #include "FilePropertyDialog.h"
 #include "FilePropertyPage.h"
-#include "platform/Twips.h"
+#include "platform/desktop/Twips.h"
 
 #include <QLabel>
 #include <QPushButton>

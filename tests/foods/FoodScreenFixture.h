@@ -4,8 +4,8 @@
 // folder, the field names, and a few helpers to read rows and drive the grid.
 
 #include "common/SystemDbFixture.h"
-#include "platform/FlexGrid.h"
-#include "platform/Recordset.h"
+#include "platform/grid/FlexGrid.h"
+#include "platform/db/Recordset.h"
 #include "schema/FieldNames.h"
 #include "shell/AppState.h"
 

@@ -1,9 +1,9 @@
 #include "FoodScreenFixture.h"
-#include "foods/Form_UT2.h"
-#include "foods/Form_UT2_Kakunin.h"
-#include "platform/Look.h"
-#include "platform/MessageService.h"
-#include "platform/ModalSeam.h"
+#include "foods/screens/Form_UT2.h"
+#include "foods/screens/Form_UT2_Kakunin.h"
+#include "platform/desktop/Look.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/desktop/ModalSeam.h"
 
 #include <QLabel>
 #include <QLineEdit>

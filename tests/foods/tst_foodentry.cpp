@@ -1,11 +1,11 @@
 #include "FoodScreenFixture.h"
-#include "foods/Form_UT2.h"
-#include "foods/Form_UT2_Tuika.h"
-#include "platform/HelpLauncher.h"
-#include "platform/Look.h"
-#include "platform/MessageService.h"
-#include "platform/ModalSeam.h"
-#include "platform/Statement.h"
+#include "foods/screens/Form_UT2.h"
+#include "foods/screens/Form_UT2_Tuika.h"
+#include "platform/desktop/HelpLauncher.h"
+#include "platform/desktop/Look.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/desktop/ModalSeam.h"
+#include "platform/db/Statement.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>

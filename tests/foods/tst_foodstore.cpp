@@ -1,8 +1,8 @@
 #include "common/SystemDbFixture.h"
 #include "foods/FoodStore.h"
 #include "foods/FoodUsage.h"
-#include "platform/DbError.h"
-#include "platform/Recordset.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
 
 #include <QTemporaryDir>
 #include <QTest>

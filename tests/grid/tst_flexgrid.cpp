@@ -1,6 +1,6 @@
-#include "platform/FlexGrid.h"
-#include "platform/GridModel.h"
-#include "platform/Twips.h"
+#include "platform/grid/FlexGrid.h"
+#include "platform/grid/GridModel.h"
+#include "platform/desktop/Twips.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "platform/GridStore.h"
+#include "platform/grid/GridStore.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "MaintenanceFixture.h"
 
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/DbError.h"
-#include "platform/Statement.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 #include <QCryptographicHash>

@@ -10,9 +10,9 @@
 #include "maintenance/Compaction.h"
 #include "maintenance/FaultPoint.h"
 #include "maintenance/Repair.h"
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/DbError.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
 #include "schema/Schema.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "MaintenanceFixture.h"
-#include "maintenance/CommandLine.h"
-#include "platform/Settings.h"
+#include "shell/CommandLine.h"
+#include "platform/desktop/Settings.h"
 #include "schema/Schema.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "MaintenanceFixture.h"
 #include "maintenance/Repair.h"
-#include "platform/DbError.h"
+#include "platform/db/DbError.h"
 #include "schema/Schema.h"
 
 #include <QCryptographicHash>

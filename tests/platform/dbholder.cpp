@@ -1,8 +1,8 @@
 // Holds a database open in a process of its own until its standard input
 // closes, so tests can see what another process's open does to ours.
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/DbError.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/DbError.h"
-#include "platform/Recordset.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
 #include "schema/FieldRoutines.h"
 #include "schema/Schema.h"
 

@@ -1,5 +1,5 @@
-#include "platform/DbError.h"
-#include "platform/FlexGrid.h"
+#include "platform/db/DbError.h"
+#include "platform/grid/FlexGrid.h"
 #include "schema/SetRowColor.h"
 
 #include <QTest>

@@ -2,8 +2,8 @@
 
 // Databases and folders for the shell's tests.
 
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
 #include "schema/Schema.h"
 
 #include <QDir>

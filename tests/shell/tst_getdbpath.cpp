@@ -1,5 +1,5 @@
 #include "ShellTestSupport.h"
-#include "platform/Settings.h"
+#include "platform/desktop/Settings.h"
 #include "shell/FileLookup.h"
 #include "shell/GetDBPath.h"
 

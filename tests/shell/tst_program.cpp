@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
-#include "platform/DbError.h"
-#include "platform/Settings.h"
+#include "platform/db/DbError.h"
+#include "platform/desktop/Settings.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,9 +1,9 @@
-#include "platform/HelpLauncher.h"
-#include "platform/HourglassCursor.h"
-#include "platform/Look.h"
-#include "platform/MessageService.h"
-#include "platform/ModalSeam.h"
-#include "platform/SingleInstance.h"
+#include "platform/desktop/HelpLauncher.h"
+#include "platform/desktop/HourglassCursor.h"
+#include "platform/desktop/Look.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/desktop/ModalSeam.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "platform/Database.h"
-#include "platform/DbEngine.h"
-#include "platform/DbError.h"
-#include "platform/Statement.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 #include <QCryptographicHash>

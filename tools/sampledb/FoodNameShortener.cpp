@@ -1,6 +1,6 @@
 #include "tools/sampledb/FoodNameShortener.h"
 
-#include "platform/JapaneseCollation.h"
+#include "platform/db/JapaneseCollation.h"
 
 const QString FoodNameShortener::NoSubdivision = QStringLiteral("－");
 

@@ -1,0 +1,581 @@
+#include "foods/screens/Form_UT2.h"
+
+#include "foods/FoodUsage.h"
+#include "foods/screens/Form_UT2_Kakunin.h"
+#include "foods/screens/Form_UT2_Tuika.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/grid/FlexGrid.h"
+#include "platform/desktop/HelpLauncher.h"
+#include "platform/desktop/HourglassCursor.h"
+#include "platform/desktop/Look.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/desktop/ModalSeam.h"
+#include "platform/db/Recordset.h"
+#include "platform/desktop/StatusLine.h"
+#include "platform/desktop/Twips.h"
+#include "schema/FieldNames.h"
+#include "schema/SetRowColor.h"
+#include "shell/AppState.h"
+#include "shell/Form_UT0.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Twips of the design.
+constexpr int GridMargin = 120;
+constexpr int FrameHeight = 615;
+constexpr int StatusHeight = 255;
+constexpr int ProgressHeight = 240;
+constexpr int MinOuterWidth = 5400;
+constexpr int MinOuterHeight = 4500;
+
+constexpr int TypeMismatch = 13;
+constexpr int Overflow = 6;
+
+// i × 100 ÷ n to the nearest whole per cent, halves to the even one.
+int percentOf(long i, long n)
+{
+    const long long scaled = static_cast<long long>(i) * 100;
+    long long q = scaled / n;
+    const long long twiceRest = (scaled % n) * 2;
+    if (twiceRest > n || (twiceRest == n && (q % 2) != 0))
+        ++q;
+    return int(q);
+}
+
+qint16 toInteger16(double value)
+{
+    const double rounded = std::nearbyint(value); // halves to even
+    if (!(rounded >= std::numeric_limits<qint16>::min() &&
+          rounded <= std::numeric_limits<qint16>::max()))
+        throw db::Error(Overflow, QStringLiteral("オーバーフローしました。"));
+    return qint16(rounded);
+}
+
+// 配布元 of the current record as a 16-bit integer; a Null or a text that is no
+// number cannot be converted and stops the fill.
+qint16 sourceOfRecord(const db::Recordset& rs, int index)
+{
+    switch (rs.storage(index)) {
+    case db::Storage::Integer: {
+        const qint64 value = rs.int64Value(index);
+        if (value < std::numeric_limits<qint16>::min() ||
+            value > std::numeric_limits<qint16>::max())
+            throw db::Error(Overflow, QStringLiteral("オーバーフローしました。"));
+        return qint16(value);
+    }
+    case db::Storage::Real:
+        return toInteger16(rs.doubleValue(index));
+    case db::Storage::Text: {
+        const std::string_view utf8 = rs.utf8Value(index);
+        bool ok = false;
+        const double value =
+            QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).trimmed().toDouble(&ok);
+        if (!ok)
+            throw db::Error(TypeMismatch, QStringLiteral("型が一致しません。"));
+        return toInteger16(value);
+    }
+    case db::Storage::Null:
+        db::raise(db::err::InvalidUseOfNull);
+    case db::Storage::Blob:
+        break;
+    }
+    throw db::Error(TypeMismatch, QStringLiteral("型が一致しません。"));
+}
+
+} // namespace
+
+Form_UT2::Form_UT2(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_UT2"));
+    setWindowTitle(QStringLiteral("ルテナ　食品（成分表）の編集"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    HelpLauncher::setHelpTopic(this, HelpTopic);
+    look::setWindowBackground(this);
+    setMouseTracking(true);
+    resize(twips::size(9525, 6180));
+
+    vsGrid1 = new FlexGrid(this);
+    vsGrid1->setObjectName(QStringLiteral("vsGrid1"));
+    vsGrid1->setGeometry(twips::rect(120, 120, 9375, 5055));
+    vsGrid1->setFont(look::font(9));
+    vsGrid1->setCols(ListFields + 1);
+    vsGrid1->setRows(1);
+    vsGrid1->setSelectionMode(FlexGrid::SelectionMode::ByRow);
+    vsGrid1->setCellBackground(Qt::white);
+    vsGrid1->setEmptyAreaColor(QColor(192, 255, 255));
+    for (int col : {ColNumber, 45, 46, 47, 48})
+        vsGrid1->setColAlignment(col, Qt::AlignLeft | Qt::AlignVCenter);
+    applyColumnLayout();
+    connect(vsGrid1, &FlexGrid::clicked, this, [this] { vsGrid1_Click(); });
+    connect(vsGrid1, &FlexGrid::mouseMoved, this, [this] { showHelpOf(0); });
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFrameShape(QFrame::NoFrame);
+    Frame1->setGeometry(twips::rect(0, 5280, 9495, FrameHeight));
+    look::setWindowBackground(Frame1);
+    Frame1->setMouseTracking(true);
+    Frame1->installEventFilter(this);
+
+    struct ButtonDesign {
+        QPushButton** button;
+        const char16_t* caption;
+        int left;
+        void (Form_UT2::*click)();
+    };
+    // Left to right; the tab order is Command1 ... Command6.
+    const ButtonDesign designs[] = {
+        {&Command1, u"削除", 240, &Form_UT2::Command1_Click},
+        {&Command2, u"変更", 1320, &Form_UT2::Command2_Click},
+        {&Command3, u"追加", 2400, &Form_UT2::Command3_Click},
+        {&Command4, u"コピー", 3480, &Form_UT2::Command4_Click},
+        {&Command6, u"再表示", 4560, &Form_UT2::Command6_Click},
+        {&Command5, u"閉じる", 5640, &Form_UT2::Command5_Click},
+    };
+    for (const ButtonDesign& design : designs) {
+        auto* button = new QPushButton(QString::fromUtf16(design.caption), Frame1);
+        button->setGeometry(twips::rect(design.left, 80, 1095, 495));
+        button->setAutoDefault(false);
+        look::setGraphicalStyle(button);
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, design.click);
+        *design.button = button;
+    }
+    const std::array<QPushButton*, 6> inTabOrder{Command1, Command2, Command3,
+                                                 Command4, Command5, Command6};
+    for (std::size_t i = 0; i < inTabOrder.size(); ++i) {
+        inTabOrder[i]->setObjectName(QStringLiteral("Command%1").arg(i + 1));
+        if (i > 0)
+            setTabOrder(inTabOrder[i - 1], inTabOrder[i]);
+    }
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    StBar = new StatusLine(this);
+    StBar->setObjectName(QStringLiteral("StBar"));
+
+    Form_Resize();
+    Form_Load();
+}
+
+Form_UT2::~Form_UT2() = default;
+
+QString Form_UT2::listQuery()
+{
+    return QStringLiteral("SELECT 成分表ID, 食品番号, 食品群, 食品名, 細分, 廃棄率, エネルギー, "
+                          "エネルギーＪ, 水分, たんぱく質, 脂質, 炭水化物, 灰分, ") +
+           QStringLiteral("ナトリウム, カリウム, カルシウム, マグネシウム, リン, 鉄, 亜鉛, "
+                          "銅,レチノール, カロテン, ") +
+           QStringLiteral("ビタミンＡ, ビタミンＤ, ビタミンＥ, ビタミンＫ, ビタミンＢ１, ") +
+           QStringLiteral("ビタミンＢ２, ナイアシン, ビタミンＢ６, ビタミンＢ１２, 葉酸, ") +
+           QStringLiteral("パントテン酸, ビタミンＣ, マンガン, ") +
+           QStringLiteral("飽和脂肪酸, 一価不飽和脂肪酸, 多価不飽和脂肪酸,コレステロール, ") +
+           QStringLiteral("水溶性食物繊維,不溶性食物繊維, 食物繊維総量,食塩相当量, ") +
+           QStringLiteral("備考, 補足, 別名, 分量目安, 検索, 配布元 ") +
+           QStringLiteral("FROM 成分表 ORDER BY 成分表ID;");
+}
+
+QString Form_UT2::generalDescription()
+{
+    return QStringLiteral("食品の成分値を変更します。初期データ（赤）、再配布不可のデータ（黄）は、"
+                          "編集できません。（見出しクリックでソート）");
+}
+
+QString Form_UT2::buttonDescription(int index)
+{
+    switch (index) {
+    case 1:
+        return QStringLiteral("選択されている食品を削除します。");
+    case 2:
+        return QStringLiteral("選択されている食品の成分値データを変更します。");
+    case 3:
+        return QStringLiteral("食品の成分データを新規追加します。");
+    case 4:
+        return QStringLiteral("選択されている食品を元に、成分データを新規追加します。");
+    case 5:
+        return QStringLiteral("この画面を閉じます。");
+    case 6:
+        return QStringLiteral("最新の状態に再表示します。再表示するまで追加、変更した内容は、"
+                              "反映してません。");
+    default:
+        return generalDescription();
+    }
+}
+
+db::Database& Form_UT2::systemDatabase()
+{
+    if (!sysDBOpen())
+        db::raise(db::err::ObjectClosed);
+    return *SysDB;
+}
+
+QString Form_UT2::vanishedText(const QString& name, const QString& subdivision)
+{
+    return QStringLiteral("「") + name + QStringLiteral("　") + subdivision +
+           QStringLiteral("」は、既に削除されています。再表示してください。");
+}
+
+void Form_UT2::Form_Load()
+{
+    Grid_Set(true);
+    StBarNo = 0;
+    StBar->setText(generalDescription());
+}
+
+void Form_UT2::Grid_Set(bool LoadFlg)
+{
+    // While the screen loads it is not visible yet: the menu shows the progress.
+    QProgressBar* bar = ProgressBar1;
+    if (LoadFlg)
+        bar = Form_UT0::instance() ? Form_UT0::instance()->ProgressBar1 : nullptr;
+    if (bar) {
+        bar->setValue(0);
+        bar->setVisible(true);
+    }
+    FlexGrid& grid = *vsGrid1;
+    grid.setRedraw(false);
+    int filled = 0;
+    try {
+        db::Database& database = systemDatabase();
+        long n = 0;
+        {
+            auto keys = database.OpenRecordset(listQuery(), db::dbOpenDynaset);
+            if (!keys->Eof())
+                keys->MoveLast();
+            n = keys->RecordCount();
+            keys->Close();
+        }
+        auto rs = database.OpenRecordset(listQuery(), db::dbOpenForwardOnly);
+        grid.setRows(int(n) + 1);
+        for (int c = 0; c < ListFields; ++c)
+            grid.setTextMatrix(0, c + 1, FieldNames[std::size_t(c)]);
+        int shown = 0;
+        int row = 0;
+        while (!rs->Eof()) {
+            ++row;
+            if (row >= grid.rows())
+                grid.setRows(row + 1);
+            grid.setCellsFromRecord(row, 1, *rs, ListFields);
+            SetRowColor(grid, row, ColNumber, sourceOfRecord(*rs, ColSource - 1));
+            filled = row;
+            rs->MoveNext();
+            if (bar && n > 0) {
+                const int percent = percentOf(row, n);
+                if (percent != shown && percent <= 100) {
+                    bar->setValue(percent);
+                    shown = percent;
+                }
+            }
+        }
+        if (grid.rows() > 1)
+            grid.setRow(1);
+        rs->Close();
+        applyColumnLayout();
+    } catch (const db::Error& e) {
+        // Only whole rows stay: a row half written, or rows from an earlier fill,
+        // would show foods that are not what the database holds.
+        grid.setRows(filled + 1);
+        if (bar)
+            bar->setVisible(false);
+        grid.setRedraw(true);
+        MessageService::error(e);
+        return;
+    } catch (const std::bad_alloc&) {
+        grid.setRows(filled + 1);
+        if (bar)
+            bar->setVisible(false);
+        grid.setRedraw(true);
+        MessageService::error(db::err::OutOfMemory, db::describe(db::err::OutOfMemory));
+        return;
+    }
+    if (bar)
+        bar->setVisible(false);
+    grid.setRedraw(true);
+}
+
+void Form_UT2::applyColumnLayout()
+{
+    FlexGrid& grid = *vsGrid1;
+    for (int col : {ColId, 8, 49, ColSource})
+        grid.setColHidden(col, true);
+    grid.setColWidth(-1, 800);
+    grid.setRowHeight(-1, 440);
+    grid.setRowHeight(0, 660);
+    grid.setColWidth(0, 120);
+    for (int col : {3, 4, 5, 45, 46, 47, 48})
+        grid.setColWidth(col, 1500);
+}
+
+int Form_UT2::sourceOf(int row) const
+{
+    bool ok = false;
+    const int code = vsGrid1->textMatrix(row, ColSource).toInt(&ok);
+    return ok ? code : 0;
+}
+
+Form_UT2::RowRange Form_UT2::selectedRows() const
+{
+    const int current = vsGrid1->row();
+    const int other = vsGrid1->rowSel() >= 1 ? vsGrid1->rowSel() : current;
+    return {std::min(current, other), std::max(current, other)};
+}
+
+bool Form_UT2::hasCurrentRow() const
+{
+    return vsGrid1->rows() > 1 && vsGrid1->row() >= 1 && vsGrid1->row() < vsGrid1->rows();
+}
+
+void Form_UT2::vsGrid1_Click()
+{
+    // Only the header row sorts; every header cell counts, column 0 included.
+    if (vsGrid1->mouseRow() != 0 || vsGrid1->mouseCol() < 0)
+        return;
+    const int col = vsGrid1->mouseCol();
+    if (SortFlg) {
+        vsGrid1->setColSort(col, GridSortOrder::GenericAscending);
+        SortFlg = false;
+    } else {
+        vsGrid1->setColSort(col, GridSortOrder::GenericDescending);
+        SortFlg = true;
+    }
+    vsGrid1->sort();
+}
+
+void Form_UT2::Command1_Click()
+{
+    if (!hasCurrentRow())
+        return;
+    const RowRange selection = selectedRows();
+    const int top = selection.top;
+    const int bottom = selection.bottom;
+    const int n = selection.count();
+
+    for (int row = top; row <= bottom; ++row) {
+        if (sourceOf(row) == 0) {
+            MessageService::notice(
+                QStringLiteral("元からある成分表データ(赤色)は、削除できません。") +
+                QLatin1Char('\n') + QStringLiteral("選択しなおしてください。"));
+            return;
+        }
+    }
+    if (!MessageService::confirm(QStringLiteral("選択されている【") + QString::number(n) +
+                                 QStringLiteral(" 行】を削除します。よろしいですか？。")))
+        return;
+    try {
+        // Each food goes whole or not at all (its own unit inside this one); the
+        // operation reaches the disk once instead of once per food.
+        db::Transaction operation(systemDatabase());
+        // Bottom first, so removing a row does not move the rows still to come.
+        for (int row = bottom; row >= top; --row) {
+            if (!deleteRow(row))
+                break;
+        }
+        operation.commit();
+    } catch (const db::Error& e) {
+        MessageService::error(e);
+        // Rows went from the grid whose deletion did not last.
+        Grid_Set(false);
+    }
+}
+
+bool Form_UT2::deleteRow(int row)
+{
+    bool ok = false;
+    const qint32 id = vsGrid1->textMatrix(row, ColId).toInt(&ok);
+    if (!ok)
+        return true;
+    const QString name = vsGrid1->textMatrix(row, ColName);
+    const QString subdivision = vsGrid1->textMatrix(row, ColSubdivision);
+    try {
+        db::Database& database = systemDatabase();
+        SakuJoFlg = true;
+        const FoodUsage usage = FoodUsage::find(database, id);
+        if (usage.used()) {
+            Form_UT2_Kakunin dialog(*this);
+            dialog.Text3->setPlainText(name + QLatin1Char('\n') + subdivision);
+            dialog.List1->addItems(usage.dishes);
+            dialog.Text1->setText(QString::number(usage.dishCount) + QStringLiteral(" 件"));
+            dialog.List2->addItems(usage.dietRecords);
+            dialog.Text2->setText(QString::number(usage.dietCount) + QStringLiteral(" 件"));
+            showModal(dialog);
+        }
+        if (!SakuJoFlg)
+            return true;
+        if (FoodDeletion::deleteFood(database, id) == FoodDeletion::Result::Vanished) {
+            MessageService::notice(vanishedText(name, subdivision));
+            return true;
+        }
+        vsGrid1->removeItem(row);
+        return true;
+    } catch (const db::Error& e) {
+        MessageService::error(e);
+        return false;
+    }
+}
+
+void Form_UT2::Command2_Click()
+{
+    if (!hasCurrentRow())
+        return;
+    const RowRange selection = selectedRows();
+    const int top = selection.top;
+    if (selection.count() > 1) {
+        MessageService::notice(
+            QStringLiteral("複数行選択されてますが、先頭の行を変更対象とします。"));
+        vsGrid1->setRow(top);
+    }
+    switch (sourceOf(top)) {
+    case 0:
+        MessageService::notice(QStringLiteral("元からある成分表データ(赤色)は、変更できません。"));
+        return;
+    case 3:
+        MessageService::notice(
+            QStringLiteral("変更が禁止されている成分表データ(黄色)です。変更できません。"));
+        return;
+    default:
+        openEntryForm(2);
+    }
+}
+
+void Form_UT2::Command3_Click()
+{
+    openEntryForm(1);
+}
+
+void Form_UT2::Command4_Click()
+{
+    if (!hasCurrentRow())
+        return;
+    openEntryForm(3);
+}
+
+void Form_UT2::Command5_Click()
+{
+    reject();
+}
+
+void Form_UT2::Command6_Click()
+{
+    HourglassCursor hourglass;
+    Grid_Set(false);
+}
+
+void Form_UT2::openEntryForm(int mode)
+{
+    Form_UT2_Tuika form(*this);
+    form.ED_Mode = qint16(mode);
+    if (!form.Form_Load())
+        return;
+    showModal(form);
+}
+
+void Form_UT2::showHelpOf(int number)
+{
+    if (StBarNo == number)
+        return;
+    StBar->setText(number == 0 ? generalDescription() : buttonDescription(number));
+    StBarNo = qint16(number);
+}
+
+void Form_UT2::mouseMoveEvent(QMouseEvent* event)
+{
+    showHelpOf(helpAt(this, event->position().toPoint()));
+    QDialog::mouseMoveEvent(event);
+}
+
+int Form_UT2::helpAt(QWidget* source, QPoint pos) const
+{
+    // A move a button did not take is passed on to the frame and the window;
+    // it still belongs to the button under the mouse.
+    const std::array<QPushButton*, 6> buttons{Command1, Command2, Command3,
+                                              Command4, Command5, Command6};
+    for (QWidget* w = childAt(source->mapTo(this, pos)); w && w != this; w = w->parentWidget()) {
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (w == buttons[i])
+                return int(i) + 1;
+        }
+    }
+    return 0;
+}
+
+bool Form_UT2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove && watched == Frame1) {
+        showHelpOf(helpAt(Frame1, static_cast<QMouseEvent*>(event)->position().toPoint()));
+    } else if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        const std::array<QPushButton*, 6> buttons{Command1, Command2, Command3,
+                                                  Command4, Command5, Command6};
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (watched == buttons[i])
+                showHelpOf(int(i) + 1);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Form_UT2::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void Form_UT2::Form_Resize()
+{
+    if (m_resizing || !vsGrid1 || !StBar)
+        return;
+    m_resizing = true;
+    // The outer size may not go below 5400 × 4500 twips; the frame is known
+    // once the window is shown.
+    const QSize frame = isWindow() && isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    const QSize least = twips::size(MinOuterWidth, MinOuterHeight) - frame;
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    if (width() < least.width() || height() < least.height())
+        resize(std::max(width(), least.width()), std::max(height(), least.height()));
+
+    const int w = width();
+    const int h = height();
+    const int status = twips::toPixels(StatusHeight);
+    const int frameHeight = Frame1->height();
+    StBar->setGeometry(0, h - status, w, status);
+    ProgressBar1->setGeometry(0, h - status - twips::toPixels(ProgressHeight), w,
+                              twips::toPixels(ProgressHeight));
+    vsGrid1->setGeometry(
+        twips::toPixels(GridMargin), twips::toPixels(GridMargin),
+        std::max(w - twips::toPixels(2 * GridMargin), 0),
+        std::max(h - frameHeight - status - twips::toPixels(GridMargin + ProgressHeight), 0));
+    Frame1->move(Frame1->x(), h - status - frameHeight - twips::toPixels(ProgressHeight));
+    m_resizing = false;
+}
+
+void Form_UT2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    look::centreOnScreen(this);
+    Form_Resize();
+}

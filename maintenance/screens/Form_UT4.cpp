@@ -1,0 +1,75 @@
+#include "maintenance/screens/Form_UT4.h"
+
+#include "maintenance/SystemDatabase.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/desktop/HourglassCursor.h"
+#include "platform/desktop/Look.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/desktop/Twips.h"
+#include "shell/AppState.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <optional>
+
+Form_UT4::Form_UT4(QWidget* parent)
+    : MaintenanceScreen(parent, QStringLiteral("Form_UT4"),
+                        QStringLiteral("ルテナ　データベースの復旧"), QSize(6015, 3285), HelpTopic)
+{
+    QFont windowFont = look::font(10);
+    windowFont.setPointSizeF(9.75);
+    setFont(windowFont);
+    // Tab order: 実行, 閉じる, then the label.
+    addButtons(2400, 3240, 4680, QStringLiteral("データベースの復旧を試みます。"));
+    addLabel(QRect(240, 360, 5535, 1815));
+    Label1->setFont(look::font(9));
+    Form_Load();
+}
+
+QString Form_UT4::labelText()
+{
+    return QStringLiteral(
+        "　「WQSD13.mdb」ファイルの復旧を試みます。\n"
+        "　データベースが壊れた時だけ、実行してください。\n"
+        "\n"
+        "　データの書き込み中に、停電やエラーなどによって処理が中断された場合、データが完全に更新"
+        "されず、一部が壊れてしまう場合があります。\n"
+        "　この機能を実行することで、更新途中の矛盾を解消し、データベースを修復します。\n"
+        "　この機能を実行しても、データが復旧できない場合には、バックアップまたは、初期状態の"
+        "「WQSD13.mdb」ファイルを「DATA」フォルダの中に入れ直してください。");
+}
+
+void Form_UT4::Form_Load()
+{
+    Label1->setText(labelText());
+    // The substitute font runs a little taller than the one the layout was made
+    // for: the label may reach down to the buttons rather than cut its last line.
+    const int room = twips::toPixels(2400 - 360);
+    const int needed = Label1->heightForWidth(Label1->width());
+    if (needed > Label1->height())
+        Label1->resize(Label1->width(), std::min(needed, room));
+    unsetCursor();
+}
+
+void Form_UT4::Command1_Click()
+{
+    if (!MessageService::confirm(QStringLiteral("データベースを修復を試みます。よろしいですか。")))
+        return;
+    bool closed = false;
+    std::optional<HourglassCursor> hourglass;
+    try {
+        hourglass.emplace();
+        closeSysDB();
+        closed = true;
+        // The repair takes the file name only; the engine's repair handler does the work.
+        db::DBEngine::instance().RepairDatabase(DBPath);
+        MessageService::notice(QStringLiteral("処理が完了しました。データの確認をしてください。"));
+        maintenance::reopenSystemDatabase();
+    } catch (const db::Error& e) {
+        hourglass.reset();
+        MessageService::error(e);
+        if (closed)
+            maintenance::reopenAfterFailure();
+    }
+}

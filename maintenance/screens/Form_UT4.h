@@ -1,0 +1,20 @@
+#pragma once
+
+#include "maintenance/screens/MaintenanceScreen.h"
+
+// The repair screen: has the engine repair the system database after an
+// interrupted write, closing SysDB around the work and opening it again, shared.
+class Form_UT4 : public MaintenanceScreen {
+    Q_OBJECT
+public:
+    static constexpr int HelpTopic = 7;
+
+    explicit Form_UT4(QWidget* parent = nullptr);
+
+    static QString labelText();
+
+    void Command1_Click() override;
+
+private:
+    void Form_Load();
+};

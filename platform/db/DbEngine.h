@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/db/DbTypes.h"
+
+#include <functional>
+#include <memory>
+
+namespace db {
+
+class Database;
+
+// Opens databases without options: shared, read-write, no password. Files that
+// come from elsewhere are opened this way and checked before use.
+class Workspace {
+public:
+    std::unique_ptr<Database> OpenDatabase(const QString& path);
+    std::unique_ptr<Database> CreateDatabase(const QString& path, const QString& collation,
+                                             int options = 0);
+};
+
+// The database engine: one per process, made on first use.
+class DBEngine {
+public:
+    static DBEngine& instance();
+
+    // connect is a connect string such as ";pwd=secret".
+    std::unique_ptr<Database> OpenDatabase(const QString& path, bool exclusive = false,
+                                           bool readOnly = false, const QString& connect = {});
+    // Writes a compact copy of source to destination, which must not exist. The
+    // copy keeps every row and the password; connect opens the source.
+    void CompactDatabase(const QString& source, const QString& destination,
+                         const QString& collation = dbLangJapanese, int options = 0,
+                         const QString& connect = {});
+    // Rolls back an interrupted write and checks the file; what is done with a
+    // file that fails the check is up to the repair handler.
+    void RepairDatabase(const QString& path);
+
+    using RepairHandler = std::function<void(const QString& path)>;
+    void setRepairHandler(RepairHandler handler);
+
+    Workspace& defaultWorkspace() { return m_workspace; }
+
+private:
+    DBEngine() = default;
+    Workspace m_workspace;
+    RepairHandler m_repairHandler;
+};
+
+// The value of one key of a connect string (";pwd=abc" gives "abc" for "pwd").
+QString connectValue(const QString& connect, const QString& key);
+
+} // namespace db

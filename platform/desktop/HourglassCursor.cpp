@@ -1,0 +1,14 @@
+#include "platform/desktop/HourglassCursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+HourglassCursor::HourglassCursor()
+{
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+HourglassCursor::~HourglassCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}

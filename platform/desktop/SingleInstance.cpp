@@ -1,0 +1,50 @@
+#include "platform/desktop/SingleInstance.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString& folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString lockFolder()
+{
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    // The runtime folder is private to the user, so nobody else can hold our lock.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& programName)
+    : m_lock(std::make_unique<QLockFile>(lockFilePath(programName)))
+{
+    // A lock is stale only when its owner has gone, never because of its age.
+    m_lock->setStaleLockTime(0);
+    QDir().mkpath(lockFolder());
+    // The lock records the process's application name, which Qt compares with the
+    // running program's file name: the program must keep its default application name.
+    if (!m_lock->tryLock(0))
+        m_another = m_lock->error() == QLockFile::LockFailedError;
+}
+
+SingleInstance::~SingleInstance() = default;
+
+void SingleInstance::setFolder(const QString& folder)
+{
+    folderOverride() = folder;
+}
+
+QString SingleInstance::lockFilePath(const QString& programName)
+{
+    return QDir(lockFolder()).filePath(programName + QStringLiteral(".lock"));
+}
