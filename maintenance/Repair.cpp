@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -31,19 +32,43 @@ namespace {
 
 constexpr int MaxProblems = 10;
 
+// One finding of SQLite's check, said in Japanese.
+QString finding(const QString& line)
+{
+    static const QRegularExpression index(QStringLiteral("index (\\S+)"));
+    static const QRegularExpression page(QStringLiteral("[Pp]age (\\d+)"));
+    if (const auto m = index.match(line); m.hasMatch())
+        return QStringLiteral("インデックス '%1' がテーブルと一致しません。").arg(m.captured(1));
+    if (const auto m = page.match(line); m.hasMatch())
+        return line.contains(QLatin1String("never used"))
+                   ? QStringLiteral("ページ %1 がどこからも使われていません。").arg(m.captured(1))
+                   : QStringLiteral("ページ %1 が壊れています。").arg(m.captured(1));
+    if (line.contains(QLatin1String("Freelist"), Qt::CaseInsensitive))
+        return QStringLiteral("空き領域の一覧が壊れています。");
+    if (line.startsWith(QLatin1String("NULL value in")) ||
+        line.startsWith(QLatin1String("CHECK constraint")))
+        return QStringLiteral("テーブルの規則に合わない値があります。");
+    return QStringLiteral("ファイルの構造に異常があります。");
+}
+
 // The check's findings; {"ok"} when the file is sound.
 QStringList integrityProblems(sqlite3* handle)
 {
     QStringList problems;
     try {
         db::Statement check(handle, QStringLiteral("PRAGMA integrity_check(%1)").arg(MaxProblems));
-        while (check.step())
-            problems << check.value(0).toString();
-    } catch (const db::Error& e) {
+        while (check.step()) {
+            const QString line = check.value(0).toString();
+            if (line == QLatin1String("ok"))
+                problems << line;
+            else if (!line.startsWith(QLatin1String("*** in database")))
+                problems << finding(line);
+        }
+    } catch (const db::Error&) {
         // The check stops where the file cannot be read further.
-        if (problems.isEmpty())
-            problems << e.description();
+        problems << QStringLiteral("ファイルが壊れているため、検査を最後まで行えません。");
     }
+    problems.removeDuplicates();
     if (problems.isEmpty())
         problems << QStringLiteral("検査の結果が得られません。");
     return problems;

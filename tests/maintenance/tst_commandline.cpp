@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -175,6 +176,12 @@ private Q_SLOTS:
         const Run check = program({QStringLiteral("check"), path});
         QCOMPARE(check.code, 1);
         QVERIFY2(check.err.startsWith(QStringLiteral("Error 3049：")), qPrintable(check.err));
+        // The message names the file itself and says what is wrong in Japanese.
+        QVERIFY2(check.err.contains(QDir::toNativeSeparators(path)), qPrintable(check.err));
+        QString words = check.err;
+        words.remove(QDir::toNativeSeparators(path)).remove(QStringLiteral("Error"));
+        QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))),
+                 qPrintable(check.err));
         QCOMPARE(fileHash(path), damaged);
 
         const Run run = program({QStringLiteral("repair"), path});
