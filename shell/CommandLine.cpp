@@ -51,10 +51,16 @@ void printRepair(const maintenance::RepairReport& report)
     for (const auto& t : report.tables) {
         QString line = QStringLiteral("  %1: 元の件数 %2、復旧 %3")
                            .arg(t.table, rows(t.before), rows(t.recovered));
+        if (!t.known)
+            line += QStringLiteral("（ルテナのテーブル）");
+        if (t.lost)
+            line += QStringLiteral("、テーブルを作り直せません");
+        if (t.nulled > 0)
+            line += QStringLiteral("、合わない値を Null にして残した行 %1").arg(rows(t.nulled));
         if (t.rejected > 0)
             line += QStringLiteral("、規則に合わず除外 %1").arg(rows(t.rejected));
         if (t.parentLost > 0)
-            line += QStringLiteral("、関連先が失われたため除外 %1").arg(rows(t.parentLost));
+            line += QStringLiteral("、関連先が失われたまま残した行 %1").arg(rows(t.parentLost));
         out(line);
     }
     out(QStringLiteral("読めなかったレコード: %1、どのテーブルのものか決められないレコード: "

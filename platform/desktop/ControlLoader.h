@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/DbError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +13,7 @@ class QWidget;
 // caller uses the control's properties and signals by name.
 class ControlLoader {
 public:
-    // The number the original platform gave when it could not create an object.
-    static constexpr int CannotCreateObject = 429;
+    static constexpr int CannotCreateObject = db::err::CannotCreateObject;
 
     // nullptr on failure, with a Japanese description in errorText and the number
     // in errorNumber (both optional).

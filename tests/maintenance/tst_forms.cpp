@@ -1,7 +1,7 @@
 #include "MaintenanceFixture.h"
+#include "maintenance/Repair.h"
 #include "maintenance/screens/Form_UT3.h"
 #include "maintenance/screens/Form_UT4.h"
-#include "maintenance/Repair.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbError.h"
@@ -186,8 +186,16 @@ private Q_SLOTS:
     void compactionSucceedsAndReopensShared()
     {
         const QString path = openCopy();
-        // A work file left by an earlier run goes first.
-        copyFile(m_pristine, QFileInfo(path).absoluteDir().filePath(QStringLiteral("NewDB.mdb")));
+        const QDir folder = QFileInfo(path).absoluteDir();
+        // A work file left by an interrupted run goes first; a user's file of
+        // the old fixed work name stays as it is.
+        const QString leftover =
+            folder.filePath(QStringLiteral("WQSD13.mdb.~wqs-00112233aabbccdd"));
+        copyFile(m_pristine, leftover);
+        copyFile(m_pristine, leftover + QStringLiteral("-journal"));
+        const QString users = folder.filePath(QStringLiteral("NewDB.mdb"));
+        copyFile(m_pristine, users);
+        const QByteArray usersHash = fileHash(users);
         const qint64 before = QFileInfo(path).size();
         ScriptedMessageService messages;
         Form_UT3 screen(m_session);
@@ -203,7 +211,9 @@ private Q_SLOTS:
         m_session.closeSysDB();
         QVERIFY(QFileInfo(path).size() < before);
         QCOMPARE(readRows(path), m_rows);
-        QCOMPARE(folderFiles(path), QStringList{QStringLiteral("WQSD13.mdb")});
+        QCOMPARE(folderFiles(path),
+                 (QStringList{QStringLiteral("NewDB.mdb"), QStringLiteral("WQSD13.mdb")}));
+        QCOMPARE(fileHash(users), usersHash);
     }
 
     void repairSucceedsAndReopensShared()
@@ -257,14 +267,17 @@ private Q_SLOTS:
     void failureBeforeClosingLeavesSysDBAlone()
     {
         const QString path = openCopy();
-        // A work file that cannot be deleted: a folder of that name.
-        QVERIFY(
-            QDir().mkpath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("NewDB.mdb/x"))));
+        // The file at DBPath went away under the open database: the run fails
+        // before it closes anything.
+        const QString kept = m_session.DBPath;
+        m_session.DBPath = QFileInfo(path).absoluteDir().filePath(QStringLiteral("gone.mdb"));
         db::Database* const open = m_session.SysDB.get();
         ScriptedMessageService messages;
         Form_UT3(m_session).Command1->click();
+        m_session.DBPath = kept;
         QCOMPARE(messages.boxes().size(), size_t(2));
-        QVERIFY(messages.boxes().back().text.startsWith(QStringLiteral("Error 75：")));
+        QVERIFY2(messages.boxes().back().text.startsWith(QStringLiteral("Error 3024：")),
+                 qPrintable(messages.boxes().back().text));
         QCOMPARE(m_session.SysDB.get(), open);
         QVERIFY(m_session.SysDB->isExclusive());
     }
