@@ -197,6 +197,23 @@ private Q_SLOTS:
         QVERIFY(reopened->isOpen());
     }
 
+    // A damaged file chosen here leaves the repair within reach, as at start-up.
+    void aDamagedFileLeavesTheRepairButton()
+    {
+        const QString damaged = m_dir->filePath(QStringLiteral("damaged/WQSD13.mdb"));
+        shelltest::makeSystemDatabase(damaged);
+        QVERIFY(shelltest::damageTableList(damaged));
+        F_FileSel window(*m_menu);
+        m_messages->clear();
+        choose(window, m_dir->filePath(QStringLiteral("damaged")), QStringLiteral("WQSD13.mdb"));
+        QCOMPARE(m_messages->boxes().size(), size_t(1));
+        QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("エラー"));
+        QVERIFY(m_messages->boxes()[0].text.contains(QStringLiteral("「データベースの復旧」")));
+        QCOMPARE(dataButtons(), (QList<bool>{false, false, false, true, false}));
+        QCOMPARE(storedPath(), damaged);
+        QVERIFY(!m_session.sysDBOpen());
+    }
+
     void closeChangesNothing()
     {
         F_FileSel window(*m_menu);
