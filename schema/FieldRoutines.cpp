@@ -2,14 +2,14 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
-#include "platform/desktop/MessageService.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
+#include "platform/desktop/MessageService.h"
+#include "schema/FoodNumberAllocator.h"
 #include "schema/Schema.h"
 
 #include <QFile>
 #include <QRegularExpression>
-
 #include <cmath>
 #include <vector>
 
@@ -53,25 +53,12 @@ QString FormatNumberText(const QString& text, int decimals, bool warn)
 
 QString NextFoodNumber(db::Database& database)
 {
-    std::vector<bool> used(schema::LastFoodNumber + 1, false);
-    db::Statement numbers = database.prepare(
-        QStringLiteral("SELECT 食品番号 FROM 成分表 WHERE 食品番号 LIKE ?"));
-    numbers.bind(1, QStringLiteral("_____-A"));
-    while (numbers.step()) {
-        const std::string_view utf8 = numbers.columnUtf8(0);
-        const int n = schema::parseFoodNumber(
-            QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-        if (n > 0)
-            used[size_t(n)] = true;
-    }
-    for (int n = schema::FirstFoodNumber; n <= schema::LastFoodNumber; ++n) {
-        if (!used[size_t(n)])
-            return schema::foodNumber(n);
-    }
-    MessageService::instance().show(QStringLiteral("追加件数が上限に達しました。"),
-                                    MessageService::Buttons::Ok,
-                                    MessageService::Icon::Exclamation, QStringLiteral("エラー"));
-    return QString();
+    const QString number = FoodNumberAllocator(database).next();
+    if (number.isEmpty())
+        MessageService::instance().show(
+            QStringLiteral("追加件数が上限に達しました。"), MessageService::Buttons::Ok,
+            MessageService::Icon::Exclamation, QStringLiteral("エラー"));
+    return number;
 }
 
 void CreateExternalDB(const QString& path)

@@ -78,18 +78,42 @@ std::vector<Field> recipeFields()
 const QStringList& nutrientFields()
 {
     static const QStringList names = {
-        QStringLiteral("水分"),         QStringLiteral("たんぱく質"),     QStringLiteral("脂質"),
-        QStringLiteral("炭水化物"),     QStringLiteral("灰分"),           QStringLiteral("ナトリウム"),
-        QStringLiteral("カリウム"),     QStringLiteral("カルシウム"),     QStringLiteral("マグネシウム"),
-        QStringLiteral("リン"),         QStringLiteral("鉄"),             QStringLiteral("亜鉛"),
-        QStringLiteral("銅"),           QStringLiteral("レチノール"),     QStringLiteral("カロテン"),
-        QStringLiteral("ビタミンＡ"),   QStringLiteral("ビタミンＤ"),     QStringLiteral("ビタミンＥ"),
-        QStringLiteral("ビタミンＫ"),   QStringLiteral("ビタミンＢ１"),   QStringLiteral("ビタミンＢ２"),
-        QStringLiteral("ナイアシン"),   QStringLiteral("ビタミンＢ６"),   QStringLiteral("ビタミンＢ１２"),
-        QStringLiteral("葉酸"),         QStringLiteral("パントテン酸"),   QStringLiteral("ビタミンＣ"),
-        QStringLiteral("マンガン"),     QStringLiteral("飽和脂肪酸"),     QStringLiteral("一価不飽和脂肪酸"),
-        QStringLiteral("多価不飽和脂肪酸"), QStringLiteral("コレステロール"), QStringLiteral("水溶性食物繊維"),
-        QStringLiteral("不溶性食物繊維"), QStringLiteral("食物繊維総量"), QStringLiteral("食塩相当量"),
+        QStringLiteral("水分"),
+        QStringLiteral("たんぱく質"),
+        QStringLiteral("脂質"),
+        QStringLiteral("炭水化物"),
+        QStringLiteral("灰分"),
+        QStringLiteral("ナトリウム"),
+        QStringLiteral("カリウム"),
+        QStringLiteral("カルシウム"),
+        QStringLiteral("マグネシウム"),
+        QStringLiteral("リン"),
+        QStringLiteral("鉄"),
+        QStringLiteral("亜鉛"),
+        QStringLiteral("銅"),
+        QStringLiteral("レチノール"),
+        QStringLiteral("カロテン"),
+        QStringLiteral("ビタミンＡ"),
+        QStringLiteral("ビタミンＤ"),
+        QStringLiteral("ビタミンＥ"),
+        QStringLiteral("ビタミンＫ"),
+        QStringLiteral("ビタミンＢ１"),
+        QStringLiteral("ビタミンＢ２"),
+        QStringLiteral("ナイアシン"),
+        QStringLiteral("ビタミンＢ６"),
+        QStringLiteral("ビタミンＢ１２"),
+        QStringLiteral("葉酸"),
+        QStringLiteral("パントテン酸"),
+        QStringLiteral("ビタミンＣ"),
+        QStringLiteral("マンガン"),
+        QStringLiteral("飽和脂肪酸"),
+        QStringLiteral("一価不飽和脂肪酸"),
+        QStringLiteral("多価不飽和脂肪酸"),
+        QStringLiteral("コレステロール"),
+        QStringLiteral("水溶性食物繊維"),
+        QStringLiteral("不溶性食物繊維"),
+        QStringLiteral("食物繊維総量"),
+        QStringLiteral("食塩相当量"),
     };
     return names;
 }
@@ -105,10 +129,12 @@ const std::vector<Table>& systemTables()
     static const std::vector<Table> tables = {
         systemFoodTable(),
         {table::DishCategories,
-         {longKey(QStringLiteral("料理分類ID")), required(QStringLiteral("料理分類"), FieldType::Text, 20)},
+         {longKey(QStringLiteral("料理分類ID")),
+          required(QStringLiteral("料理分類"), FieldType::Text, 20)},
          QStringLiteral("料理分類ID")},
         {table::Dishes,
-         {longKey(QStringLiteral("料理名ID")), optional(QStringLiteral("料理分類ID"), FieldType::Long),
+         {longKey(QStringLiteral("料理名ID")),
+          optional(QStringLiteral("料理分類ID"), FieldType::Long),
           required(QStringLiteral("料理名"), FieldType::Text, 30),
           optional(QStringLiteral("配布元"), FieldType::Byte)},
          QStringLiteral("料理名ID")},
@@ -118,7 +144,8 @@ const std::vector<Table>& systemTables()
          {longKey(QStringLiteral("氏名ID")), required(QStringLiteral("氏名"), FieldType::Text, 30)},
          QStringLiteral("氏名ID")},
         {table::HealthRecords,
-         {longKey(QStringLiteral("健康状態管理ID")), required(QStringLiteral("氏名ID"), FieldType::Long),
+         {longKey(QStringLiteral("健康状態管理ID")),
+          required(QStringLiteral("氏名ID"), FieldType::Long),
           required(QStringLiteral("日付"), FieldType::Date)},
          QStringLiteral("健康状態管理ID")},
         {table::EatenFoods,
@@ -137,7 +164,8 @@ const std::vector<Table>& externalTables()
     static const std::vector<Table> tables = {
         {table::Marker, {required(table::Marker, FieldType::Text, 30)}, QString()},
         {table::Dishes,
-         {longKey(QStringLiteral("料理名ID")), required(QStringLiteral("料理分類"), FieldType::Text, 20),
+         {longKey(QStringLiteral("料理名ID")),
+          required(QStringLiteral("料理分類"), FieldType::Text, 20),
           required(QStringLiteral("料理名"), FieldType::Text, 30),
           optional(QStringLiteral("配布元"), FieldType::Byte)},
          QStringLiteral("料理名ID")},
@@ -208,15 +236,32 @@ int parseFoodNumber(QStringView text)
     return n;
 }
 
+QVariant ownGroup(qint32 foodId)
+{
+    return foodId >= -32768 && foodId <= 32767 ? QVariant(foodId) : QVariant();
+}
+
 const QStringList& foodGroups()
 {
     static const QStringList groups = {
-        QStringLiteral("穀類"),       QStringLiteral("いも及びでん粉類"), QStringLiteral("砂糖及び甘味類"),
-        QStringLiteral("豆類"),       QStringLiteral("種実類"),           QStringLiteral("野菜類"),
-        QStringLiteral("果実類"),     QStringLiteral("きのこ類"),         QStringLiteral("藻類"),
-        QStringLiteral("魚介類"),     QStringLiteral("肉類"),             QStringLiteral("卵類"),
-        QStringLiteral("乳類"),       QStringLiteral("油脂類"),           QStringLiteral("菓子類"),
-        QStringLiteral("し好飲料類"), QStringLiteral("調味料及び香辛料類"), QStringLiteral("調理加工食品類"),
+        QStringLiteral("穀類"),
+        QStringLiteral("いも及びでん粉類"),
+        QStringLiteral("砂糖及び甘味類"),
+        QStringLiteral("豆類"),
+        QStringLiteral("種実類"),
+        QStringLiteral("野菜類"),
+        QStringLiteral("果実類"),
+        QStringLiteral("きのこ類"),
+        QStringLiteral("藻類"),
+        QStringLiteral("魚介類"),
+        QStringLiteral("肉類"),
+        QStringLiteral("卵類"),
+        QStringLiteral("乳類"),
+        QStringLiteral("油脂類"),
+        QStringLiteral("菓子類"),
+        QStringLiteral("し好飲料類"),
+        QStringLiteral("調味料及び香辛料類"),
+        QStringLiteral("調理加工食品類"),
     };
     return groups;
 }

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QString>
-
 #include <vector>
 
 namespace db {
@@ -70,10 +69,10 @@ db::TableDef tableDef(const db::Database& database, const Table& table);
 
 // Distribution source 配布元 of foods and dishes.
 enum DistributionSource : int {
-    InitialData = 0,       // came with the main application (red)
-    UserData = 1,          // made with this utility (green)
-    Redistributable = 2,   // optional data, may be passed on (cyan)
-    NoChangeNoRedist = 3,  // may be neither changed nor passed on (yellow)
+    InitialData = 0,      // came with the main application (red)
+    UserData = 1,         // made with this utility (green)
+    Redistributable = 2,  // optional data, may be passed on (cyan)
+    NoChangeNoRedist = 3, // may be neither changed nor passed on (yellow)
 };
 
 // The marker-cell colour of a row by its code; any other code is red.
@@ -87,6 +86,11 @@ constexpr int LastFoodNumber = 99999;
 QString foodNumber(int n);
 // The n of "nnnnn-A" (letter case ignored), or 0 when the text is not one.
 int parseFoodNumber(QStringView text);
+
+// グループ１ and グループ２ of a food that forms its own group: its own 成分表ID.
+// The fields are 16-bit, so a key beyond their range gives Null rather than a
+// failed save.
+QVariant ownGroup(qint32 foodId);
 
 // The 18 food groups, in the entry form's order.
 const QStringList& foodGroups();

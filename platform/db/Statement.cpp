@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-
 #include <sqlite3.h>
 
 namespace db {
@@ -139,6 +138,13 @@ Statement& Statement::operator=(Statement&& other) noexcept
         other.m_stmt = nullptr;
     }
     return *this;
+}
+
+void Statement::bindColumn(int index, const Statement& source, int column)
+{
+    const int rc = sqlite3_bind_value(m_stmt, index, sqlite3_column_value(source.m_stmt, column));
+    if (rc != SQLITE_OK)
+        raiseSqlite(m_db, rc);
 }
 
 void Statement::bind(int index, const QVariant& value)
