@@ -3,8 +3,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbTypes.h"
 
-#include <sqlite3.h>
 #include <unicode/ucol.h>
+
+#include <sqlite3.h>
 
 namespace db {
 
@@ -49,8 +50,9 @@ void destroyCollator(void* collator)
 int JapaneseCollation::compare(QStringView a, QStringView b)
 {
     const UCollationResult result =
-        ucol_strcoll(threadCollator(), reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
-                     reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
+        ucol_strcoll(threadCollator(), reinterpret_cast<const UChar*>(a.utf16()),
+                     int32_t(a.size()), reinterpret_cast<const UChar*>(b.utf16()),
+                     int32_t(b.size()));
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 

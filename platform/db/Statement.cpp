@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+
 #include <sqlite3.h>
 
 namespace db {

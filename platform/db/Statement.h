@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+
 #include <string_view>
 
 struct sqlite3;
@@ -25,8 +26,8 @@ public:
     // Binds a column of another statement's current row as it is stored, for
     // copies between files that must not change a value on the way.
     void bindColumn(int index, const Statement& source, int column);
-    bool step();                              // true while there is a row
-    void reset();                             // ready to run again; bindings stay
+    bool step(); // true while there is a row
+    void reset(); // ready to run again; bindings stay
     int run(const QVariantList& values = {}); // reset, bind, step to the end; rows changed
 
     int columnCount() const;
