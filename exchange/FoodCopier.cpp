@@ -1,7 +1,6 @@
 #include "exchange/FoodCopier.h"
 
 #include "exchange/FoodNameIndex.h"
-#include "foods/FoodStore.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
@@ -78,7 +77,7 @@ QVariant FoodCopier::kilojoulesOf(const QVariant& kilocalories)
     if (!ok || kilocalories.typeId() == QMetaType::QString ||
         kilocalories.typeId() == QMetaType::QByteArray)
         db::raise(db::err::TypeConversion, QStringLiteral("エネルギー"));
-    return FoodStore::kilojoules(value);
+    return schema::kilojoules(value);
 }
 
 FoodCopier::FoodCopier(Direction direction, db::Database& source, db::Database& target)

@@ -50,7 +50,7 @@ QString valueText(const QVariant& value)
 
 double kilojoules(double kilocalories)
 {
-    return std::round(kilocalories * 4.184);
+    return schema::kilojoules(kilocalories);
 }
 
 bool nameTaken(db::Database& database, const QString& name, const QString& subdivision,

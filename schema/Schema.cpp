@@ -2,6 +2,8 @@
 
 #include "platform/db/Database.h"
 
+#include <cmath>
+
 namespace schema {
 
 using db::FieldType;
@@ -206,6 +208,11 @@ int parseFoodNumber(QStringView text)
         n = n * 10 + (c - u'0');
     }
     return n;
+}
+
+double kilojoules(double kilocalories)
+{
+    return std::round(kilocalories * 4.184);
 }
 
 QVariant ownGroup(qint32 foodId)
