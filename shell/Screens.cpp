@@ -1,9 +1,11 @@
 #include "shell/Screens.h"
 
+#include "exchange/screens/Form_UT1.h"
 #include "foods/screens/Form_UT2.h"
 #include "maintenance/screens/Form_UT3.h"
 #include "maintenance/screens/Form_UT4.h"
 #include "platform/desktop/ModalSeam.h"
+#include "shell/AppState.h"
 #include "shell/F_FileSel.h"
 #include "shell/Form_UT0.h"
 
@@ -12,6 +14,12 @@
 //   Form_UT0::setFileSelOpener([](Form_UT0& menu) { F_FileSel w(&menu); showModal(w); });
 void registerScreens()
 {
+    Form_UT0::setScreenOpener(0, [](Form_UT0& menu) {
+        if (!sysDBOpen())
+            return;
+        Form_UT1 screen(*SysDB, menu.ProgressBar1, &menu);
+        showModal(screen);
+    });
     Form_UT0::setScreenOpener(1, [](Form_UT0& menu) {
         Form_UT2 screen(&menu);
         showModal(screen);
