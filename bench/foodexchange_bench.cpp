@@ -51,20 +51,22 @@ QString systemConnect()
 // Foods with every field set, names unique, half of them with グループ１ 0.
 void addFoods(db::Database& database, int count, int source, const QString& prefix)
 {
-    QStringList fields{QStringLiteral("食品番号"), QStringLiteral("食品群"), QStringLiteral("食品名"),
-                       QStringLiteral("細分"),     QStringLiteral("廃棄率"), QStringLiteral("エネルギー")};
+    QStringList fields{QStringLiteral("食品番号"), QStringLiteral("食品群"),
+                       QStringLiteral("食品名"),   QStringLiteral("細分"),
+                       QStringLiteral("廃棄率"),   QStringLiteral("エネルギー")};
     const bool system = database.hasTable(schema::table::Foods, {QStringLiteral("エネルギーＪ")});
     if (system)
         fields << QStringLiteral("エネルギーＪ");
     fields << FoodCopier::copiedFields();
-    fields << QStringLiteral("配布元") << QStringLiteral("グループ１") << QStringLiteral("グループ２");
+    fields << QStringLiteral("配布元") << QStringLiteral("グループ１")
+           << QStringLiteral("グループ２");
     QStringList marks;
     for (qsizetype i = 0; i < fields.size(); ++i)
         marks << QStringLiteral("?");
     db::Transaction fill(database);
-    db::Statement add = database.prepare(QStringLiteral("INSERT INTO 成分表 (") +
-                                         fields.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-                                         marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+    db::Statement add = database.prepare(
+        QStringLiteral("INSERT INTO 成分表 (") + fields.join(QLatin1Char(',')) +
+        QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
     for (int i = 0; i < count; ++i) {
         QVariantList values{QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
                             schema::foodGroups().at(i % 18),
@@ -131,8 +133,8 @@ QString freshCopy(const QString& from, const QString& name)
 std::vector<FoodCopier::Food> allFoods(db::Database& source)
 {
     std::vector<FoodCopier::Food> foods;
-    db::Statement s = source.prepare(
-        QStringLiteral("SELECT 成分表ID, 食品群, 食品名, 細分, 配布元 FROM 成分表 ORDER BY 成分表ID"));
+    db::Statement s = source.prepare(QStringLiteral(
+        "SELECT 成分表ID, 食品群, 食品名, 細分, 配布元 FROM 成分表 ORDER BY 成分表ID"));
     while (s.step())
         foods.push_back({qint32(s.columnInt64(0)),
                          {s.value(1).toString(), s.value(2).toString(), s.value(3).toString()},
@@ -156,26 +158,29 @@ double runSqlite3(const QString& target, const QString& source, const QString& i
 
 QString copiedList()
 {
-    return QStringLiteral("廃棄率, エネルギー, ") + FoodCopier::copiedFields().join(QStringLiteral(", ")) +
-           QStringLiteral(", 配布元");
+    return QStringLiteral("廃棄率, エネルギー, ") +
+           FoodCopier::copiedFields().join(QStringLiteral(", ")) + QStringLiteral(", 配布元");
 }
 
 void BM_FoodExport(benchmark::State& state)
 {
     const Files& f = files();
     const QString insert = QStringLiteral("INSERT INTO 成分表 (食品番号, 食品群, 食品名, 細分, ") +
-                           copiedList() + QStringLiteral(", グループ１, グループ２) SELECT 食品番号, "
-                                                         "trim(食品群, ' '), trim(食品名, ' '), "
-                                                         "trim(細分, ' '), ") +
+                           copiedList() +
+                           QStringLiteral(", グループ１, グループ２) SELECT 食品番号, "
+                                          "trim(食品群, ' '), trim(食品名, ' '), "
+                                          "trim(細分, ' '), ") +
                            copiedList() + QStringLiteral(", 0, 0 FROM s.成分表;");
-    auto system = db::DBEngine::instance().OpenDatabase(f.exportSystem, true, false, systemConnect());
+    auto system =
+        db::DBEngine::instance().OpenDatabase(f.exportSystem, true, false, systemConnect());
     const std::vector<FoodCopier::Food> foods = allFoods(*system);
     double ours = 0, command = 0;
     for (auto _ : state) {
         const QString byCommand = freshCopy(f.emptyOption, QStringLiteral("cmd.mdb"));
         system->Close();
         const double sqlite3 = runSqlite3(byCommand, f.exportSystem, insert);
-        system = db::DBEngine::instance().OpenDatabase(f.exportSystem, true, false, systemConnect());
+        system =
+            db::DBEngine::instance().OpenDatabase(f.exportSystem, true, false, systemConnect());
         const QString target = freshCopy(f.emptyOption, QStringLiteral("ours.mdb"));
         if (sqlite3 < 0 || target.isEmpty()) {
             state.SkipWithError("the sqlite3 command or a copy failed");
@@ -206,9 +211,10 @@ void BM_FoodImport(benchmark::State& state)
     const Files& f = files();
     const QString insert = QStringLiteral("INSERT INTO 成分表 (食品番号, 食品群, 食品名, 細分, "
                                           "エネルギーＪ, ") +
-                           copiedList() + QStringLiteral(", グループ１, グループ２) SELECT 食品番号, "
-                                                         "trim(食品群, ' '), trim(食品名, ' '), "
-                                                         "trim(細分, ' '), round(エネルギー * 4.184), ") +
+                           copiedList() +
+                           QStringLiteral(", グループ１, グループ２) SELECT 食品番号, "
+                                          "trim(食品群, ' '), trim(食品名, ' '), "
+                                          "trim(細分, ' '), round(エネルギー * 4.184), ") +
                            copiedList() + QStringLiteral(", グループ１, グループ２ FROM s.成分表;");
     double ours = 0, command = 0;
     for (auto _ : state) {

@@ -165,7 +165,10 @@ private:
             commitBatch(result);
             if (result.failure)
                 return std::nullopt;
-            std::optional<FoodNames> renamed = m_copier.m_rename(names);
+            std::optional<FoodNames> renamed = m_copier.m_rename(names, [this](const FoodNames& n) {
+                return m_names.contains(FoodNames::trimBlanks(n.name),
+                                        FoodNames::trimBlanks(n.subdivision));
+            });
             if (!renamed)
                 return std::nullopt;
             names = renamed->trimmed();

@@ -55,9 +55,13 @@ public:
         std::optional<Failure> failure;
     };
 
+    // Whether the target has a food of these 食品名 and 細分, written in this
+    // run included.
+    using Taken = std::function<bool(const FoodNames& names)>;
     // Asked when a food's 食品名 and 細分 are taken in the target: new names to
     // test again, or nullopt to skip the food.
-    using Rename = std::function<std::optional<FoodNames>(const FoodNames& clashing)>;
+    using Rename =
+        std::function<std::optional<FoodNames>(const FoodNames& clashing, const Taken& taken)>;
     // Told of each copied food once it is committed, in list order.
     using OnCopied = std::function<void(const Copied&)>;
     using Progress = std::function<void(int percent)>;

@@ -22,11 +22,11 @@ FoodNameIndex::FoodNameIndex(db::Database& database)
 
 std::string FoodNameIndex::key(const QString& name, const QString& subdivision)
 {
-    // Each sort key ends in its zero byte, which occurs nowhere inside one: the
-    // two keys side by side cannot be mistaken for another pair.
-    std::string k;
-    db::JapaneseCollation::appendSortKey(name, k);
-    db::JapaneseCollation::appendSortKey(subdivision, k);
+    // No sort key holds a zero byte: with one between them, the two keys side by
+    // side cannot be mistaken for another pair.
+    std::string k = db::JapaneseCollation::sortKey(name).toStdString();
+    k.push_back('\0');
+    k += db::JapaneseCollation::sortKey(subdivision).toStdString();
     return k;
 }
 

@@ -1,9 +1,5 @@
 #include "exchange/FoodNames.h"
 
-namespace {
-constexpr int SubdivisionSize = 30;
-}
-
 QString FoodNames::trimBlanks(const QString& text)
 {
     qsizetype begin = 0;
@@ -18,17 +14,4 @@ QString FoodNames::trimBlanks(const QString& text)
 FoodNames FoodNames::trimmed() const
 {
     return {trimBlanks(group), trimBlanks(name), trimBlanks(subdivision)};
-}
-
-FoodNames FoodNames::renamed(int n) const
-{
-    const QString suffix = QStringLiteral("（%1）").arg(n);
-    QString base = subdivision;
-    if (base.size() + suffix.size() > SubdivisionSize) {
-        base.truncate(SubdivisionSize - suffix.size());
-        if (!base.isEmpty() && base.back().isHighSurrogate())
-            base.chop(1);
-        base = trimBlanks(base);
-    }
-    return {group, name, base + suffix};
 }

@@ -14,9 +14,5 @@ struct FoodNames {
     static QString trimBlanks(const QString& text);
     FoodNames trimmed() const;
 
-    // The clash rename of the command line: "細分（n）", shortened in front of
-    // the bracket so that it fits the 30 characters of 細分.
-    FoodNames renamed(int n) const;
-
     bool operator==(const FoodNames&) const = default;
 };

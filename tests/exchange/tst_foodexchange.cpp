@@ -1,8 +1,10 @@
+#include "exchange/ClashRename.h"
 #include "exchange/CopyFoodsToExternal.h"
 #include "exchange/CopyFoodsToSystem.h"
 #include "exchange/FoodExchangeFixture.h"
-#include "exchange/FoodExchangeList.h"
-#include "exchange/FoodOptionFile.h"
+#include "exchange/FoodList.h"
+#include "exchange/OptionDeletion.h"
+#include "exchange/OptionFile.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "schema/Schema.h"
@@ -44,15 +46,15 @@ class TestFoodExchange : public QObject {
     // Imports one option-file food with these extra fields; its new key.
     qint32 importOne(db::Database& system, const QVariantMap& extra)
     {
-        FoodOptionFile file(optionPath());
+        auto file = OptionFile::require(optionPath());
         QVariantMap values = foodex::food(QStringLiteral("輸入"), QStringLiteral("生"), 2);
         for (auto it = extra.begin(); it != extra.end(); ++it)
             values.insert(it.key(), it.value());
-        const qint32 id = foodex::insertFood(file.database(), values);
-        CopyFoodsToSystem copy(file.database(), system);
+        const qint32 id = foodex::insertFood((*file), values);
+        CopyFoodsToSystem copy((*file), system);
         qint32 newId = 0;
         copy.setOnCopied([&](const FoodCopier::Copied& c) { newId = c.newId; });
-        const auto result = copy.run({item(file.database(), id)});
+        const auto result = copy.run({item((*file), id)});
         if (result.failure)
             qWarning() << result.failure->text();
         return newId;
@@ -148,8 +150,8 @@ private Q_SLOTS:
         values.insert(QStringLiteral("グループ２"), 12);
         const qint32 source = foodex::insertFood(*system, values);
 
-        FoodOptionFile file(optionPath());
-        CopyFoodsToExternal copy(*system, file.database());
+        auto file = OptionFile::require(optionPath());
+        CopyFoodsToExternal copy(*system, (*file));
         QList<FoodCopier::Copied> copied;
         copy.setOnCopied([&](const FoodCopier::Copied& c) { copied << c; });
         const auto result = copy.run({item(*system, source)});
@@ -157,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(result.copied, 1);
         QCOMPARE(copied.size(), 1);
         const qint32 id = copied.first().newId;
-        db::Database& ext = file.database();
+        db::Database& ext = (*file);
         // Blanks go at both ends, full-width spaces and quotes stay.
         QCOMPARE(foodex::field(ext, id, QStringLiteral("食品群")).toString(),
                  QStringLiteral("穀類"));
@@ -180,13 +182,22 @@ private Q_SLOTS:
         CopyFoodsToSystem back(ext, *system);
         qint32 backId = 0;
         back.setOnCopied([&](const FoodCopier::Copied& c) { backId = c.newId; });
-        back.setRename([](const FoodNames& n) { return std::optional(n.renamed(2)); });
+        back.setRename([](const FoodNames& n, const FoodCopier::Taken& taken) {
+            FoodNames renamed = n;
+            renamed.subdivision = ClashRename::next(
+                n.subdivision,
+                [&](const QString& s) {
+                    return taken({n.group, n.name, s});
+                },
+                30);
+            return std::optional(renamed);
+        });
         QVERIFY(!back.run({item(ext, id)}).failure);
         QCOMPARE(foodex::field(*system, backId, QStringLiteral("食品番号")).toString(),
                  QStringLiteral("00001-A"));
         QCOMPARE(foodex::field(*system, backId, QStringLiteral("エネルギーＪ")).toDouble(), 1343.0);
         QCOMPARE(foodex::field(*system, backId, QStringLiteral("細分")).toString(),
-                 QStringLiteral("　玄米　（2）"));
+                 QStringLiteral("　玄米　(2)"));
         for (const QString& f : FoodCopier::copiedFields())
             QCOMPARE(foodex::field(*system, backId, f), foodex::field(*system, source, f));
     }
@@ -197,15 +208,15 @@ private Q_SLOTS:
         for (const char* n : {"00001-A", "00002-A", "00004-A", "01001"})
             foodex::insertFood(*system, foodex::food(QString::fromLatin1(n), QStringLiteral("x"), 1,
                                                      QString::fromLatin1(n)));
-        FoodOptionFile file(optionPath());
+        auto file = OptionFile::require(optionPath());
         std::vector<Food> items;
         for (int i = 0; i < 3; ++i) {
-            const qint32 id = foodex::insertFood(
-                file.database(), foodex::food(QStringLiteral("f%1").arg(i), QStringLiteral("y"), 2,
-                                              QStringLiteral("00001-A")));
-            items.push_back(item(file.database(), id));
+            const qint32 id = foodex::insertFood((*file), foodex::food(QStringLiteral("f%1").arg(i),
+                                                                       QStringLiteral("y"), 2,
+                                                                       QStringLiteral("00001-A")));
+            items.push_back(item((*file), id));
         }
-        CopyFoodsToSystem copy(file.database(), *system);
+        CopyFoodsToSystem copy((*file), *system);
         QStringList numbers;
         copy.setOnCopied([&](const FoodCopier::Copied& c) {
             numbers << foodex::field(*system, c.newId, QStringLiteral("食品番号")).toString();
@@ -221,8 +232,8 @@ private Q_SLOTS:
         auto system = systemDb();
         foodex::insertFood(*system, foodex::food(QStringLiteral("こめ"), QStringLiteral("玄米")));
         foodex::insertFood(*system, foodex::food(QStringLiteral("こめ"), QStringLiteral("玄米2")));
-        FoodOptionFile file(optionPath());
-        db::Database& ext = file.database();
+        auto file = OptionFile::require(optionPath());
+        db::Database& ext = (*file);
         // Letter case and kana width do not make a name new, as in the entry form.
         const qint32 a =
             foodex::insertFood(ext, foodex::food(QStringLiteral("こめ"), QStringLiteral("玄米")));
@@ -242,7 +253,10 @@ private Q_SLOTS:
             std::nullopt, // the second むぎ 押麦 clashes with the first one of this run
         };
         CopyFoodsToSystem copy(ext, *system);
-        copy.setRename([&](const FoodNames& n) {
+        copy.setRename([&](const FoodNames& n, const FoodCopier::Taken& taken) {
+            // What the copier asks about is what it found taken.
+            if (!taken(n))
+                qWarning("asked about a free name");
             asked << n;
             return answers.takeFirst();
         });
@@ -277,14 +291,13 @@ private Q_SLOTS:
             }
             fill.commit();
         }
-        FoodOptionFile file(optionPath());
+        auto file = OptionFile::require(optionPath());
         std::vector<Food> items;
         for (const char* name : {"一", "二", "三"})
             items.push_back(
-                item(file.database(),
-                     foodex::insertFood(file.database(), foodex::food(QString::fromUtf8(name),
-                                                                      QStringLiteral("y"), 2))));
-        CopyFoodsToSystem copy(file.database(), *system);
+                item((*file), foodex::insertFood((*file), foodex::food(QString::fromUtf8(name),
+                                                                       QStringLiteral("y"), 2))));
+        CopyFoodsToSystem copy((*file), *system);
         const auto result = copy.run(items);
         QCOMPARE(result.copied, 1);
         QVERIFY(result.failure);
@@ -315,14 +328,14 @@ private Q_SLOTS:
         QFETCH(QString, point);
         QFETCH(int, batch);
         auto system = systemDb();
-        FoodOptionFile file(optionPath());
+        auto file = OptionFile::require(optionPath());
         std::vector<Food> items;
         for (const char* name : {"一", "二", "三"}) {
             QVariantMap f = foodex::food(QString::fromUtf8(name), QStringLiteral("y"), 2);
             f.insert(QStringLiteral("グループ１"), 0);
-            items.push_back(item(file.database(), foodex::insertFood(file.database(), f)));
+            items.push_back(item((*file), foodex::insertFood((*file), f)));
         }
-        CopyFoodsToSystem copy(file.database(), *system);
+        CopyFoodsToSystem copy((*file), *system);
         copy.setBatchSize(batch);
         copy.setFaultHook([&](std::string_view at, int index) {
             if (index == 1 && at == point.toStdString())
@@ -355,8 +368,8 @@ private Q_SLOTS:
         // An option file written by someone else may hold what the system's fields
         // do not take: that food fails with the field named and nothing of it stays.
         auto system = systemDb();
-        FoodOptionFile file(optionPath());
-        db::Database& ext = file.database();
+        auto file = OptionFile::require(optionPath());
+        db::Database& ext = (*file);
         ext.Execute(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
         const qint32 good =
             foodex::insertFood(ext, foodex::food(QStringLiteral("良"), QStringLiteral("y"), 2));
@@ -403,79 +416,57 @@ private Q_SLOTS:
                 database->Execute(QStringLiteral("ALTER TABLE 成分表 DROP COLUMN 検索"));
         }
         try {
-            FoodOptionFile file(path);
-            QFAIL("the file was accepted");
+            auto file = OptionFile::require(path);
+            QVERIFY2(!file, "the file was accepted");
         } catch (const db::Error& e) {
             QCOMPARE(e.number(), number);
             if (damage == QLatin1String("marker"))
-                QCOMPARE(e.description(), FoodOptionFile::notOptionFileText());
+                QCOMPARE(e.description(), OptionFile::notOptionFileText());
         }
     }
 
     void deleteTakesExactlyTheFoodsGiven()
     {
-        FoodOptionFile file(optionPath());
-        db::Database& ext = file.database();
+        auto file = OptionFile::require(optionPath());
         QList<qint32> ids;
         for (int i = 0; i < 5; ++i)
             ids << foodex::insertFood(
-                ext, foodex::food(QStringLiteral("f%1").arg(i), QStringLiteral("y")));
-        const auto deleted = file.deleteFoods({ids[4], ids[1], ids[0], 999});
-        QCOMPARE(deleted, (std::vector<qint32>{ids[4], ids[1], ids[0]}));
-        QCOMPARE(foodex::foods(ext), 2L);
-        QVERIFY(foodex::field(ext, ids[2], QStringLiteral("食品名")).toString() ==
-                QStringLiteral("f2"));
-        QVERIFY(foodex::field(ext, ids[3], QStringLiteral("食品名")).toString() ==
-                QStringLiteral("f3"));
+                *file, foodex::food(QStringLiteral("f%1").arg(i), QStringLiteral("y")));
+        QList<bool> found;
+        const auto outcome =
+            OptionDeletion::run(*file, OptionDeletion::foods(), {ids[4], ids[1], ids[0], 999},
+                                [&](int, bool f) { found << f; });
+        QVERIFY(!outcome.error);
+        QCOMPARE(outcome.deleted, 3);
+        QCOMPARE(found, (QList<bool>{true, true, true, false}));
+        QCOMPARE(foodex::foods(*file), 2L);
+        QCOMPARE(foodex::field(*file, ids[2], QStringLiteral("食品名")).toString(),
+                 QStringLiteral("f2"));
+        QCOMPARE(foodex::field(*file, ids[3], QStringLiteral("食品名")).toString(),
+                 QStringLiteral("f3"));
     }
 
-    void listLoadsInKeyOrderWithProgress()
+    void listInKeyOrderWithProgress()
     {
         auto system = systemDb();
         QList<qint32> ids;
         for (const QVariant& source : {QVariant(1), QVariant(3), QVariant(), QVariant(2)}) {
-            QVariantMap f = foodex::food(QStringLiteral("f"), QStringLiteral("y"));
+            QVariantMap f = foodex::food(QStringLiteral(" f "), QStringLiteral("y"));
             f.insert(QStringLiteral("配布元"), source);
             ids << foodex::insertFood(*system, f);
         }
-        long counted = -1;
-        QList<qint32> seen;
-        QList<std::optional<qint16>> codes;
         QList<int> ticks;
-        const long n = FoodExchangeList::load(
-            *system, [&](long rows) { counted = rows; },
-            [&](const db::Recordset& row, std::optional<qint16> code) {
-                seen << qint32(row.int64Value(FoodExchangeList::FieldId));
-                codes << code;
-            },
-            [&](int percent) { ticks << percent; });
-        QCOMPARE(n, 4L);
-        QCOMPARE(counted, 4L);
+        const auto foods = FoodList::foods(*system, [&](int percent) { ticks << percent; });
+        QList<qint32> seen;
+        QStringList sources;
+        for (const Food& f : foods) {
+            seen << f.sourceId;
+            sources << f.distribution;
+        }
         QCOMPARE(seen, ids);
-        QCOMPARE(codes, (QList<std::optional<qint16>>{1, 3, std::nullopt, 2}));
+        QCOMPARE(sources, (QStringList{"1", "3", "", "2"}));
+        QCOMPARE(foods.front().names.name, QStringLiteral(" f ")); // as listed; the copy trims
         QCOMPARE(ticks, (QList<int>{25, 50, 75, 100}));
-    }
-
-    void renameRule_data()
-    {
-        QTest::addColumn<QString>("subdivision");
-        QTest::addColumn<int>("n");
-        QTest::addColumn<QString>("renamed");
-        QTest::newRow("short") << "生" << 2 << "生（2）";
-        QTest::newRow("fits exactly")
-            << QString(27, QChar(u'あ')) << 2 << QString(27, QChar(u'あ')) + "（2）";
-        QTest::newRow("shortened")
-            << QString(30, QChar(u'あ')) << 12 << QString(26, QChar(u'あ')) + "（12）";
-    }
-
-    void renameRule()
-    {
-        QFETCH(QString, subdivision);
-        QFETCH(int, n);
-        QFETCH(QString, renamed);
-        const FoodNames names{QStringLiteral("穀類"), QStringLiteral("こめ"), subdivision};
-        QCOMPARE(names.renamed(n).subdivision, renamed);
-        QVERIFY(names.renamed(n).subdivision.size() <= 30);
     }
 };
 
