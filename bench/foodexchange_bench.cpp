@@ -2,17 +2,27 @@
 // sqlite3 command doing the same rows with INSERT … SELECT over ATTACH in the
 // same run:
 //   BM_FoodExport  into an empty option file;
-//   BM_FoodImport  into a system database that already holds 100,000 foods.
+//   BM_FoodImport  into a system database that already holds 100,000 foods;
+// and BM_FoodScreenOpen, the food exchange screen opened on those 100,000
+// foods beside the grid's own fill of the same rows.
 // Every iteration works on fresh copies made before its clock starts.
 #include "exchange/CopyFoodsToExternal.h"
 #include "exchange/CopyFoodsToSystem.h"
-#include "exchange/FoodOptionFile.h"
+#include "exchange/FoodList.h"
+#include "exchange/OptionFile.h"
+#include "exchange/screens/Form_UT5.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/grid/FlexGrid.h"
 #include "schema/FieldRoutines.h"
+#include "schema/GridRecord.h"
 #include "schema/Schema.h"
+#include "schema/SetRowColor.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -187,8 +197,8 @@ void BM_FoodExport(benchmark::State& state)
             return;
         }
         const Clock::time_point start = Clock::now();
-        FoodOptionFile option(target);
-        CopyFoodsToExternal copy(*system, option.database());
+        const std::unique_ptr<db::Database> option = OptionFile::require(target);
+        CopyFoodsToExternal copy(*system, *option);
         const auto result = copy.run(foods);
         const double seconds = secondsSince(start);
         if (result.failure || result.copied != CopiedFoods) {
@@ -228,12 +238,12 @@ void BM_FoodImport(benchmark::State& state)
         auto system = db::DBEngine::instance().OpenDatabase(target, true, false, systemConnect());
         std::vector<FoodCopier::Food> foods;
         {
-            FoodOptionFile listed(f.fullOption);
-            foods = allFoods(listed.database());
+            const std::unique_ptr<db::Database> listed = OptionFile::require(f.fullOption);
+            foods = allFoods(*listed);
         }
         const Clock::time_point start = Clock::now();
-        FoodOptionFile option(f.fullOption);
-        CopyFoodsToSystem copy(option.database(), *system);
+        const std::unique_ptr<db::Database> option = OptionFile::require(f.fullOption);
+        CopyFoodsToSystem copy(*option, *system);
         const auto result = copy.run(foods);
         const double seconds = secondsSince(start);
         if (result.failure || result.copied != CopiedFoods) {
@@ -250,5 +260,56 @@ void BM_FoodImport(benchmark::State& state)
     state.counters["ours_vs_sqlite3"] = ours / command;
 }
 BENCHMARK(BM_FoodImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The grid alone: counted, sized once, every row's cells and marker colour.
+void fillGrid(db::Database& database, FlexGrid& grid)
+{
+    grid.setCols(7);
+    grid.setRedraw(false);
+    db::Statement count = database.prepare(FoodList::countQuery());
+    count.step();
+    grid.setRows(int(count.columnInt64(0)) + 1);
+    auto rs = database.OpenRecordset(FoodList::query(), db::dbOpenForwardOnly);
+    int row = 0;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        ++row;
+        grid.setCellChecked(row, 1, false);
+        setCellsFromRecord(grid, row, 2, *rs, FoodList::FieldCount);
+        SetRowColor(grid, row, 1, int(rs->int64Value(FoodList::Source)));
+    }
+    grid.setRedraw(true);
+}
+
+void BM_FoodScreenOpen(benchmark::State& state)
+{
+    const Files& f = files();
+    auto system = db::DBEngine::instance().OpenDatabase(f.bigSystem, true, false, systemConnect());
+    ScriptedMessageService messages;
+    double screen = 0, grid = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        {
+            FlexGrid bare;
+            fillGrid(*system, bare);
+            grid += secondsSince(start);
+        }
+        start = Clock::now();
+        Form_UT5 form(*system, nullptr);
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        screen += seconds;
+        rows = form.vsGrid1->rows() - 1;
+    }
+    if (!messages.boxes().empty() || rows != SystemFoods) {
+        state.SkipWithError("the screen did not list every food");
+        return;
+    }
+    const double n = double(state.iterations());
+    state.counters["screen_ms"] = screen / n * 1000;
+    state.counters["grid_fill_ms"] = grid / n * 1000;
+    state.counters["screen_vs_grid_fill"] = screen / grid;
+}
+BENCHMARK(BM_FoodScreenOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
