@@ -7,6 +7,7 @@
 #include "schema/FoodNumberAllocator.h"
 #include "schema/Schema.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <memory>
 #include <sqlite3.h>
@@ -114,7 +115,8 @@ public:
             if (!names)
                 ++result.skipped;
             else if (copyOne(i, foods[size_t(i)], *names, result) &&
-                     int(m_pending.size()) >= m_copier.m_batchSize)
+                     (int(m_pending.size()) >= m_copier.m_batchSize ||
+                      m_batchTimer.elapsed() >= m_copier.m_batchMs))
                 commitBatch(result);
             if (m_copier.m_progress)
                 m_copier.m_progress(int((qint64(i) + 1) * 100 / n));
@@ -267,8 +269,10 @@ private:
 
     void ensureBatch()
     {
-        if (!m_batch)
+        if (!m_batch) {
             m_batch = std::make_unique<db::Transaction>(m_copier.m_target);
+            m_batchTimer.start();
+        }
     }
 
     // Makes the batch durable and only then tells of its foods. A batch that
@@ -307,6 +311,7 @@ private:
     FoodNameIndex m_names;
     std::optional<FoodNumberAllocator> m_numbers;
     std::unique_ptr<db::Transaction> m_batch;
+    QElapsedTimer m_batchTimer;
     std::vector<Copied> m_pending;
 };
 

@@ -3,6 +3,7 @@
 #include "exchange/FoodNames.h"
 
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -74,8 +75,10 @@ public:
     void setOnCopied(OnCopied onCopied) { m_onCopied = std::move(onCopied); }
     void setProgress(Progress progress) { m_progress = std::move(progress); }
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
-    // Foods per commit while nobody is asked anything.
+    // A batch is committed once it holds this many foods or has run this long,
+    // whichever comes first, so a long run shows its rows as it goes.
     void setBatchSize(int foods) { m_batchSize = std::max(foods, 1); }
+    void setBatchTime(int milliseconds) { m_batchMs = milliseconds; }
 
     // Copies the foods in order. Database errors that concern no single food
     // (the target cannot be read or written at all) raise db::Error.
@@ -102,5 +105,6 @@ private:
     OnCopied m_onCopied;
     Progress m_progress;
     FaultHook m_faultHook;
-    int m_batchSize = 256;
+    int m_batchSize = 100000;
+    int m_batchMs = 1000;
 };

@@ -5,18 +5,30 @@
 #include "platform/db/Statement.h"
 
 #include <QString>
+#include <unordered_map>
 
 FoodNameIndex::FoodNameIndex(db::Database& database)
 {
     db::Statement names = database.prepare(QStringLiteral("SELECT 食品名, 細分 FROM 成分表"));
+    // Names and sub-divisions repeat from food to food: each text's sort key is
+    // made once.
+    std::unordered_map<std::string, std::string> keys;
+    const auto keyOf = [&keys](std::string_view utf8) -> const std::string& {
+        auto [it, added] = keys.try_emplace(std::string(utf8));
+        if (added)
+            it->second = db::JapaneseCollation::sortKey(
+                             QString::fromUtf8(utf8.data(), qsizetype(utf8.size())))
+                             .toStdString();
+        return it->second;
+    };
     while (names.step()) {
         // A Null equals nothing, as in the engine's own comparison.
         if (names.isNull(0) || names.isNull(1))
             continue;
-        const std::string_view name = names.columnUtf8(0);
-        const std::string_view subdivision = names.columnUtf8(1);
-        m_keys.insert(key(QString::fromUtf8(name.data(), qsizetype(name.size())),
-                          QString::fromUtf8(subdivision.data(), qsizetype(subdivision.size()))));
+        std::string k = keyOf(names.columnUtf8(0));
+        k.push_back('\0');
+        k += keyOf(names.columnUtf8(1));
+        m_keys.insert(std::move(k));
     }
 }
 
