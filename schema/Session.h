@@ -3,7 +3,6 @@
 #include "platform/db/Database.h"
 
 #include <QString>
-
 #include <array>
 #include <memory>
 

@@ -9,10 +9,9 @@ namespace {
 
 const QStringList& platformLayers()
 {
-    static const QStringList layers{QStringLiteral("platform/db"),
-                                    QStringLiteral("platform/desktop"),
-                                    QStringLiteral("platform/grid"),
-                                    QStringLiteral("platform/legacy")};
+    static const QStringList layers{
+        QStringLiteral("platform/db"), QStringLiteral("platform/desktop"),
+        QStringLiteral("platform/grid"), QStringLiteral("platform/legacy")};
     return layers;
 }
 
@@ -97,9 +96,8 @@ bool mayIncludeHeader(const QString& from, const QString& header)
 
 QStringList projectIncludes(const QString& text)
 {
-    static const QRegularExpression include(
-        QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""),
+                                            QRegularExpression::MultilineOption);
     QStringList headers;
     for (auto it = include.globalMatch(text); it.hasNext();)
         headers << it.next().captured(1);
