@@ -4,6 +4,7 @@
 #include "maintenance/Repair.h"
 #include "platform/db/DbError.h"
 #include "schema/Schema.h"
+#include "shell/FoodExchangeCommands.h"
 #include "shell/GetDBPath.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,8 @@ void printRepair(const maintenance::RepairReport& report)
 
 int runMaintenanceCommand(int& argc, char** argv)
 {
+    if (const int code = runFoodExchangeCommand(argc, argv); code >= 0)
+        return code;
     if (argc < 2 || !Commands.contains(QString::fromLocal8Bit(argv[1])))
         return -1;
     QCoreApplication app(argc, argv);

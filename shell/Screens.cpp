@@ -1,15 +1,24 @@
 #include "shell/Screens.h"
 
+#include "exchange/screens/Form_UT1.h"
+#include "exchange/screens/Form_UT5.h"
 #include "foods/screens/Form_UT2.h"
 #include "maintenance/screens/Form_UT3.h"
 #include "maintenance/screens/Form_UT4.h"
 #include "platform/desktop/ModalSeam.h"
+#include "schema/Session.h"
 #include "shell/F_FileSel.h"
 #include "shell/Form_UT0.h"
 
 ScreenOpeners programScreens()
 {
     ScreenOpeners openers;
+    openers.setButton(0, [](Form_UT0& menu) {
+        if (!menu.session().sysDBOpen())
+            return;
+        Form_UT1 screen(menu.session().systemDatabase(), &menu.progress(), &menu);
+        showModal(screen);
+    });
     openers.setButton(1, [](Form_UT0& menu) {
         Form_UT2 screen(menu.session(), &menu.progress(), &menu);
         showModal(screen);
@@ -20,6 +29,12 @@ ScreenOpeners programScreens()
     });
     openers.setButton(3, [](Form_UT0& menu) {
         Form_UT4 screen(menu.session(), &menu);
+        showModal(screen);
+    });
+    openers.setButton(5, [](Form_UT0& menu) {
+        if (!menu.session().sysDBOpen())
+            return;
+        Form_UT5 screen(menu.session().systemDatabase(), &menu.progress(), &menu);
         showModal(screen);
     });
     openers.setFileSel([](Form_UT0& menu) {
