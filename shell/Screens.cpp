@@ -14,9 +14,7 @@ ScreenOpeners programScreens()
 {
     ScreenOpeners openers;
     openers.setButton(0, [](Form_UT0& menu) {
-        if (!menu.session().sysDBOpen())
-            return;
-        Form_UT1 screen(menu.session().systemDatabase(), &menu.progress(), &menu);
+        Form_UT1 screen(menu.session(), &menu.progress(), &menu);
         showModal(screen);
     });
     openers.setButton(1, [](Form_UT0& menu) {
@@ -32,9 +30,7 @@ ScreenOpeners programScreens()
         showModal(screen);
     });
     openers.setButton(5, [](Form_UT0& menu) {
-        if (!menu.session().sysDBOpen())
-            return;
-        Form_UT5 screen(menu.session().systemDatabase(), &menu.progress(), &menu);
+        Form_UT5 screen(menu.session(), &menu.progress(), &menu);
         showModal(screen);
     });
     openers.setFileSel([](Form_UT0& menu) {
