@@ -119,7 +119,8 @@ QVariant dateValue(double days)
     const double whole = std::trunc(days);
     const qint64 ms = qint64(std::llround(std::fabs(days - whole) * 86400000.0));
     const QDate date = QDate(1899, 12, 30).addDays(qint64(whole));
-    return QDateTime(date, QTime(0, 0)).addMSecs(ms);
+    // UTC: a local clock change must not move or drop a stored time.
+    return QDateTime(date, QTime(0, 0), Qt::UTC).addMSecs(ms);
 }
 
 QVariant decode(const Column& column, const char* at, quint32 n, TextDecoder& text)
@@ -224,6 +225,12 @@ public:
             Payload in(m_payload);
             if (in.u(4) != quint32(m_sent) || !in.atEnd())
                 broken(QStringLiteral("件数"));
+            // libmdb passes over rows it cannot make sense of without a word.
+            if (m_sent != m_table.rows)
+                broken(QStringLiteral("表 '%1' の行が %2 件しか読めません（記録 %3 件）")
+                           .arg(m_table.name)
+                           .arg(m_sent)
+                           .arg(m_table.rows));
             m_done = true;
             return false;
         }
