@@ -12,7 +12,7 @@
 #include "platform/db/Statement.h"
 #include "schema/FieldNames.h"
 #include "schema/Schema.h"
-#include "shell/AppState.h"
+#include "schema/Session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,16 +78,23 @@ QString samplePassword()
     return schema::SystemDatabasePassword;
 }
 
+// The session the benchmarked screens share, as the menu window's would be.
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
 void openSystemDatabase(const QString& path)
 {
     const QString password = samplePassword();
-    SysDB = db::DBEngine::instance().OpenDatabase(
+    session().SysDB = db::DBEngine::instance().OpenDatabase(
         path, true, false, password.isEmpty() ? QString() : QStringLiteral(";pwd=") + password);
 }
 
 // Closes SysDB at the end of a benchmark, also when it stops early.
 struct SystemDatabaseScope {
-    ~SystemDatabaseScope() { closeSysDB(); }
+    ~SystemDatabaseScope() { session().closeSysDB(); }
 };
 
 void BM_FoodListScreenOpen(benchmark::State& state)
@@ -98,7 +105,7 @@ void BM_FoodListScreenOpen(benchmark::State& state)
         state.SkipWithError(qPrintable(error));
         return;
     }
-    InitFieldNames();
+    InitFieldNames(session().FieldNames);
     openSystemDatabase(path);
     SystemDatabaseScope scope;
     ScriptedMessageService messages;
@@ -106,7 +113,7 @@ void BM_FoodListScreenOpen(benchmark::State& state)
     double loading = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        Form_UT2 screen;
+        Form_UT2 screen(session(), nullptr);
         const double loaded = secondsSince(start);
         screen.show();
         QCoreApplication::processEvents();
@@ -132,7 +139,7 @@ QList<int> unusedRuns(const FlexGrid& grid, int wanted)
     QSet<qint32> used;
     for (const char* sql :
          {"SELECT DISTINCT 成分表ID FROM 材料", "SELECT DISTINCT 成分表ID FROM 摂取食品"}) {
-        db::Statement s = SysDB->prepare(QString::fromUtf8(sql));
+        db::Statement s = session().SysDB->prepare(QString::fromUtf8(sql));
         while (s.step())
             used.insert(qint32(s.columnInt64(0)));
     }
@@ -169,11 +176,11 @@ void BM_FoodDeletion100(benchmark::State& state)
         state.SkipWithError("cannot copy the sample database");
         return;
     }
-    InitFieldNames();
+    InitFieldNames(session().FieldNames);
     openSystemDatabase(copy);
     SystemDatabaseScope scope;
     ScriptedMessageService messages; // answers OK to the confirmation
-    Form_UT2 screen;
+    Form_UT2 screen(session(), nullptr);
     const int runs = int(state.max_iterations);
     // Later runs first, so the rows of the earlier ones stay where they were found.
     QList<int> starts = unusedRuns(*screen.vsGrid1, runs);

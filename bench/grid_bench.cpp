@@ -10,6 +10,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
 #include "schema/Schema.h"
+#include "schema/GridRecord.h"
 #include "schema/SetRowColor.h"
 
 #include <QDir>
@@ -173,7 +174,7 @@ double fillFoodList(db::Database& database, FlexGrid& grid)
     int row = 0;
     while (!rs->Eof()) {
         ++row;
-        grid.setCellsFromRecord(row, 1, *rs, ListFields);
+        setCellsFromRecord(grid, row, 1, *rs, ListFields);
         SetRowColor(grid, row, 2, int(rs->int64Value(ListFields - 1)));
         rs->MoveNext();
     }

@@ -1,23 +1,21 @@
 #include "maintenance/SystemDatabase.h"
 
-#include "platform/db/DbEngine.h"
 #include "platform/db/DbError.h"
-#include "shell/AppState.h"
+#include "schema/Session.h"
 
 namespace maintenance {
 
-void reopenSystemDatabase()
+void reopenSystemDatabase(Session& session)
 {
-    closeSysDB();
-    SysDB = db::DBEngine::instance().OpenDatabase(DBPath, false, false, systemConnect());
+    session.openSysDB(false);
 }
 
-void reopenAfterFailure()
+void reopenAfterFailure(Session& session)
 {
-    if (sysDBOpen())
+    if (session.sysDBOpen())
         return;
     try {
-        reopenSystemDatabase();
+        reopenSystemDatabase(session);
     } catch (const db::Error&) {
     }
 }

@@ -2,9 +2,7 @@
 
 #include "schema/Schema.h"
 
-std::array<QString, 50> FieldNames;
-
-void InitFieldNames()
+void InitFieldNames(std::array<QString, 50>& FieldNames)
 {
     const std::vector<schema::Field>& fields = schema::systemFoodTable().fields;
     for (size_t i = 0; i < FieldNames.size(); ++i)

@@ -4,8 +4,6 @@
 
 #include <array>
 
-// The names of the food table's first 50 fields, in table order; the food list
-// shows field i in column i + 1.
-extern std::array<QString, 50> FieldNames;
-
-void InitFieldNames();
+// Fills FieldNames with the names of the food table's first 50 fields, in table
+// order; the food list shows field i in column i + 1.
+void InitFieldNames(std::array<QString, 50>& FieldNames);

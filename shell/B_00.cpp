@@ -4,13 +4,14 @@
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
-#include "shell/AppState.h"
+#include "schema/Session.h"
 
 #include <limits>
 
-short GetPasswordCheck()
+short GetPasswordCheck(const Session& session)
 {
-    auto database = db::DBEngine::instance().OpenDatabase(DBPath, false, false, systemConnect());
+    auto database = db::DBEngine::instance().OpenDatabase(session.DBPath, false, false,
+                                                             session.systemConnect());
     auto check =
         database->OpenRecordset(QStringLiteral("SELECT * FROM USERCHECK"), db::dbOpenDynaset);
     check->MoveFirst();

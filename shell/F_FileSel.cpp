@@ -8,7 +8,7 @@
 #include "platform/desktop/StatusLine.h"
 #include "platform/desktop/Twips.h"
 #include "schema/Schema.h"
-#include "shell/AppState.h"
+#include "schema/Session.h"
 #include "shell/FileLookup.h"
 #include "shell/Form_UT0.h"
 #include "shell/GetDBPath.h"
@@ -125,12 +125,13 @@ void F_FileSel::Command2_Click()
     // The name was accepted in any letter case; the file on disk may be spelled
     // differently, and this file system tells the two apart.
     const QString onDisk = existingFileIgnoringCase(chosen);
-    DBPath = onDisk.isEmpty() ? chosen : onDisk;
-    if (sysDBOpen())
-        closeSysDB();
+    Session& session = m_menu.session();
+    session.DBPath = onDisk.isEmpty() ? chosen : onDisk;
+    if (session.sysDBOpen())
+        session.closeSysDB();
     const bool opened = m_menu.DB_Open();
     Settings::save(Settings::programName(), QStringLiteral("StUp"), QStringLiteral("DBPath"),
-                   DBPath);
+                   session.DBPath);
     if (!opened)
         m_menu.ButtonOnOff(false);
     accept();

@@ -11,7 +11,8 @@
 #include "platform/desktop/Twips.h"
 #include "schema/FieldNames.h"
 #include "schema/Schema.h"
-#include "shell/AppState.h"
+#include "platform/desktop/ProgressBarProgress.h"
+#include "schema/Session.h"
 #include "shell/B_00.h"
 #include "shell/GetDBPath.h"
 
@@ -48,7 +49,6 @@ constexpr ButtonDesign Buttons[] = {
     {4, 4335, u"終　　　了", u"ユーテリティを終了します。"},
 };
 
-Form_UT0* current = nullptr;
 
 std::array<Form_UT0::ScreenOpener, Form_UT0::ButtonCount>& screenOpeners()
 {
@@ -91,10 +91,8 @@ private:
 
 } // namespace
 
-Form_UT0::Form_UT0(QWidget* parent) : QMainWindow(parent)
+Form_UT0::Form_UT0(Session& session, QWidget* parent) : QMainWindow(parent), m_session(session)
 {
-    if (!current)
-        current = this;
     setObjectName(QStringLiteral("Form_UT0"));
     setWindowTitle(designedTitle());
     HelpLauncher::setHelpTopic(this, HelpTopic);
@@ -135,6 +133,7 @@ Form_UT0::Form_UT0(QWidget* parent) : QMainWindow(parent)
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
+    m_progress = std::make_unique<ProgressBarProgress>(ProgressBar1);
 
     StBar = new StatusLine(this);
     StBar->setObjectName(QStringLiteral("StBar"));
@@ -164,13 +163,11 @@ Form_UT0::Form_UT0(QWidget* parent) : QMainWindow(parent)
 
 Form_UT0::~Form_UT0()
 {
-    if (current == this)
-        current = nullptr;
 }
 
-Form_UT0* Form_UT0::instance()
+Progress& Form_UT0::progress() const
 {
-    return current;
+    return *m_progress;
 }
 
 void Form_UT0::setScreenOpener(int index, ScreenOpener opener)
@@ -236,10 +233,10 @@ bool Form_UT0::Form_Load()
         m_describedButton = -1;
         StBar->setText(generalDescription());
 
-        DBPassword = schema::SystemDatabasePassword;
-        InitFieldNames();
-        DBPath = GetDBPath();
-        if (!DBPath.isEmpty()) {
+        m_session.DBPassword = schema::SystemDatabasePassword;
+        InitFieldNames(m_session.FieldNames);
+        m_session.DBPath = GetDBPath();
+        if (!m_session.DBPath.isEmpty()) {
             if (!DB_Open())
                 ButtonOnOff(false);
             setWindowTitle(versionTitle());
@@ -260,17 +257,17 @@ bool Form_UT0::Form_Load()
 bool Form_UT0::DB_Open()
 {
     try {
-        if (GetPasswordCheck() == 1) {
-            SysDB = db::DBEngine::instance().OpenDatabase(DBPath, true, false, systemConnect());
+        if (GetPasswordCheck(m_session) == 1) {
+            m_session.openSysDB(true);
             ButtonOnOff(true);
             stDB->setEnabled(true);
-            DBOpenFlg = true;
+            m_session.DBOpenFlg = true;
             return true;
         }
         MessageService::notice(QStringLiteral("ルテナのパスワードを解除してください。"));
         ButtonOnOff(false);
         stDB->setEnabled(false);
-        DBOpenFlg = false;
+        m_session.DBOpenFlg = false;
         return false;
     } catch (const db::Error& e) {
         MessageService::instance().show(
@@ -292,7 +289,7 @@ void Form_UT0::ButtonOnOff(bool OnSw)
 void Form_UT0::closeEvent(QCloseEvent* event)
 {
     // Compaction or repair may have left SysDB closed; closing it again is harmless.
-    closeSysDB();
+    m_session.closeSysDB();
     event->accept();
 }
 

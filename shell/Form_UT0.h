@@ -5,12 +5,15 @@
 #include <functional>
 #include <memory>
 
+class ProgressBarProgress;
+class Session;
 class QAction;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class SingleInstance;
 class StatusLine;
+class Progress;
 
 // The menu window: the program's first and last window. Six large buttons open
 // the function screens modally; a status line explains the button under the
@@ -27,11 +30,13 @@ public:
     // The buttons that need an open system database.
     static constexpr std::array<int, 5> DataButtons{0, 1, 2, 3, 5};
 
-    explicit Form_UT0(QWidget* parent = nullptr);
+    explicit Form_UT0(Session& session, QWidget* parent = nullptr);
     ~Form_UT0() override;
 
-    // The menu window while one exists, for screens that reach back to it.
-    static Form_UT0* instance();
+    // What this run shares with every screen.
+    Session& session() const { return m_session; }
+    // The progress bar the list screens load with.
+    Progress& progress() const;
 
     // Connects button index (0, 1, 2, 3 or 5) to its screen; a button with no
     // screen does nothing.
@@ -87,4 +92,6 @@ private:
     int m_describedButton = -1;
     bool m_centred = false;
     std::unique_ptr<SingleInstance> m_instance;
+    Session& m_session;
+    std::unique_ptr<ProgressBarProgress> m_progress;
 };

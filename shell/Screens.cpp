@@ -7,21 +7,18 @@
 #include "shell/F_FileSel.h"
 #include "shell/Form_UT0.h"
 
-// One line per screen, for example:
-//   Form_UT0::setScreenOpener(1, [](Form_UT0& menu) { Form_UT2 s(&menu); showModal(s); });
-//   Form_UT0::setFileSelOpener([](Form_UT0& menu) { F_FileSel w(&menu); showModal(w); });
 void registerScreens()
 {
     Form_UT0::setScreenOpener(1, [](Form_UT0& menu) {
-        Form_UT2 screen(&menu);
+        Form_UT2 screen(menu.session(), &menu.progress(), &menu);
         showModal(screen);
     });
     Form_UT0::setScreenOpener(2, [](Form_UT0& menu) {
-        Form_UT3 screen(&menu);
+        Form_UT3 screen(menu.session(), &menu);
         showModal(screen);
     });
     Form_UT0::setScreenOpener(3, [](Form_UT0& menu) {
-        Form_UT4 screen(&menu);
+        Form_UT4 screen(menu.session(), &menu);
         showModal(screen);
     });
     Form_UT0::setFileSelOpener([](Form_UT0& menu) {

@@ -3,6 +3,7 @@
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
 #include "schema/Schema.h"
+#include "schema/Session.h"
 #include "shell/Form_UT0.h"
 #include "shell/Screens.h"
 #include "shell/SignalCloser.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv)
     HelpLauncher::install();
     registerScreens();
 
-    Form_UT0 menu;
+    Session session;
+    Form_UT0 menu(session);
     if (!menu.Form_Load())
         return 0;
     SignalCloser closer(&menu);

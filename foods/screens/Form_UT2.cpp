@@ -14,10 +14,10 @@
 #include "platform/db/Recordset.h"
 #include "platform/desktop/StatusLine.h"
 #include "platform/desktop/Twips.h"
-#include "schema/FieldNames.h"
+#include "schema/Session.h"
+#include "platform/desktop/ProgressBarProgress.h"
+#include "schema/GridRecord.h"
 #include "schema/SetRowColor.h"
-#include "shell/AppState.h"
-#include "shell/Form_UT0.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -97,7 +97,8 @@ qint16 sourceOfRecord(const db::Recordset& rs, int index)
 
 } // namespace
 
-Form_UT2::Form_UT2(QWidget* parent) : QDialog(parent)
+Form_UT2::Form_UT2(Session& session, Progress* loadProgress, QWidget* parent)
+    : QDialog(parent), m_session(session), m_loadProgress(loadProgress)
 {
     setObjectName(QStringLiteral("Form_UT2"));
     setWindowTitle(QStringLiteral("ルテナ　食品（成分表）の編集"));
@@ -172,6 +173,7 @@ Form_UT2::Form_UT2(QWidget* parent) : QDialog(parent)
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
+    m_ownProgress = std::make_unique<ProgressBarProgress>(ProgressBar1);
 
     StBar = new StatusLine(this);
     StBar->setObjectName(QStringLiteral("StBar"));
@@ -224,11 +226,9 @@ QString Form_UT2::buttonDescription(int index)
     }
 }
 
-db::Database& Form_UT2::systemDatabase()
+db::Database& Form_UT2::systemDatabase() const
 {
-    if (!sysDBOpen())
-        db::raise(db::err::ObjectClosed);
-    return *SysDB;
+    return m_session.systemDatabase();
 }
 
 QString Form_UT2::vanishedText(const QString& name, const QString& subdivision)
@@ -247,13 +247,9 @@ void Form_UT2::Form_Load()
 void Form_UT2::Grid_Set(bool LoadFlg)
 {
     // While the screen loads it is not visible yet: the menu shows the progress.
-    QProgressBar* bar = ProgressBar1;
-    if (LoadFlg)
-        bar = Form_UT0::instance() ? Form_UT0::instance()->ProgressBar1 : nullptr;
-    if (bar) {
-        bar->setValue(0);
-        bar->setVisible(true);
-    }
+    Progress* bar = LoadFlg ? m_loadProgress : m_ownProgress.get();
+    if (bar)
+        bar->setPercent(0);
     FlexGrid& grid = *vsGrid1;
     grid.setRedraw(false);
     int filled = 0;
@@ -270,21 +266,21 @@ void Form_UT2::Grid_Set(bool LoadFlg)
         auto rs = database.OpenRecordset(listQuery(), db::dbOpenForwardOnly);
         grid.setRows(int(n) + 1);
         for (int c = 0; c < ListFields; ++c)
-            grid.setTextMatrix(0, c + 1, FieldNames[std::size_t(c)]);
+            grid.setTextMatrix(0, c + 1, m_session.FieldNames[std::size_t(c)]);
         int shown = 0;
         int row = 0;
         while (!rs->Eof()) {
             ++row;
             if (row >= grid.rows())
                 grid.setRows(row + 1);
-            grid.setCellsFromRecord(row, 1, *rs, ListFields);
+            setCellsFromRecord(grid, row, 1, *rs, ListFields);
             SetRowColor(grid, row, ColNumber, sourceOfRecord(*rs, ColSource - 1));
             filled = row;
             rs->MoveNext();
             if (bar && n > 0) {
                 const int percent = percentOf(row, n);
                 if (percent != shown && percent <= 100) {
-                    bar->setValue(percent);
+                    bar->setPercent(percent);
                     shown = percent;
                 }
             }
@@ -298,20 +294,20 @@ void Form_UT2::Grid_Set(bool LoadFlg)
         // would show foods that are not what the database holds.
         grid.setRows(filled + 1);
         if (bar)
-            bar->setVisible(false);
+            bar->finish();
         grid.setRedraw(true);
         MessageService::error(e);
         return;
     } catch (const std::bad_alloc&) {
         grid.setRows(filled + 1);
         if (bar)
-            bar->setVisible(false);
+            bar->finish();
         grid.setRedraw(true);
         MessageService::error(db::err::OutOfMemory, db::describe(db::err::OutOfMemory));
         return;
     }
     if (bar)
-        bar->setVisible(false);
+        bar->finish();
     grid.setRedraw(true);
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 namespace db {
 class Database;
 }
 
 class FlexGrid;
+class Progress;
+class ProgressBarProgress;
+class Session;
 class QFrame;
 class QProgressBar;
 class QPushButton;
@@ -29,8 +33,9 @@ public:
     static constexpr int ColSubdivision = 5;
     static constexpr int ColSource = 50;
 
-    // Fills the grid from the system database, as the load event does.
-    explicit Form_UT2(QWidget* parent = nullptr);
+    // Fills the grid from the system database, as the load event does; the
+    // first fill shows its progress on loadProgress (the menu's), if any.
+    Form_UT2(Session& session, Progress* loadProgress, QWidget* parent = nullptr);
     ~Form_UT2() override;
 
     // Empties and refills the grid. LoadFlg: called while the screen is not yet
@@ -44,7 +49,7 @@ public:
     // The notice for a food that is no longer in the database.
     static QString vanishedText(const QString& name, const QString& subdivision);
     // The open system database; raises the engine's error when none is open.
-    static db::Database& systemDatabase();
+    db::Database& systemDatabase() const;
 
     // The row's 配布元 from its hidden column. A cell that holds no integer reads
     // as 0, so such a row is protected like the main application's foods.
@@ -102,6 +107,9 @@ private:
     // Deletes one selected row's food after its usage check; false stops the rest.
     bool deleteRow(int row);
 
+    Session& m_session;
+    Progress* m_loadProgress;
+    std::unique_ptr<ProgressBarProgress> m_ownProgress;
     bool m_centred = false;
     bool m_resizing = false;
 };

@@ -231,7 +231,7 @@ bool Form_UT2_Tuika::Form_Load()
         switch (ED_Mode) {
         case 1:
             Command2->setText(QStringLiteral("新規追加"));
-            Text1[0]->setText(NextFoodNumber(Form_UT2::systemDatabase()));
+            Text1[0]->setText(NextFoodNumber(m_list.systemDatabase()));
             return true;
         case 2: {
             // The grid only tells which food; what it shows may be older than the
@@ -239,7 +239,7 @@ bool Form_UT2_Tuika::Form_Load()
             const int row = m_list.vsGrid1->row();
             EditID = m_list.vsGrid1->textMatrix(row, Form_UT2::ColId).toInt();
             const std::optional<FoodEntry> stored =
-                FoodStore::loadFood(Form_UT2::systemDatabase(), EditID);
+                FoodStore::loadFood(m_list.systemDatabase(), EditID);
             if (!stored) {
                 MessageService::notice(Form_UT2::vanishedText(
                     m_list.vsGrid1->textMatrix(row, Form_UT2::ColName),
@@ -254,7 +254,7 @@ bool Form_UT2_Tuika::Form_Load()
         case 3: {
             const int row = m_list.vsGrid1->row();
             Command2->setText(QStringLiteral("コピーを保存"));
-            Text1[0]->setText(NextFoodNumber(Form_UT2::systemDatabase()));
+            Text1[0]->setText(NextFoodNumber(m_list.systemDatabase()));
             EditID = m_list.vsGrid1->textMatrix(row, Form_UT2::ColId).toInt();
             loadFromGrid(row);
             return true;
@@ -359,7 +359,7 @@ bool Form_UT2_Tuika::Input_Check(int mode)
     try {
         const std::optional<qint32> except =
             mode == 2 ? std::optional<qint32>(EditID) : std::nullopt;
-        if (FoodStore::nameTaken(Form_UT2::systemDatabase(), Text1[FoodEntry::Name]->text(),
+        if (FoodStore::nameTaken(m_list.systemDatabase(), Text1[FoodEntry::Name]->text(),
                                  Text1[FoodEntry::Subdivision]->text(), except))
             return refuse(FoodEntry::Subdivision,
                           QStringLiteral("同じ名称の食品が存在します。食品名、細分のいずれかを"
@@ -385,9 +385,9 @@ void Form_UT2_Tuika::Command2_Click()
     try {
         HourglassCursor hourglass;
         if (adding)
-            FoodStore::insertFood(Form_UT2::systemDatabase(), entry());
+            FoodStore::insertFood(m_list.systemDatabase(), entry());
         else
-            FoodStore::updateFood(Form_UT2::systemDatabase(), EditID, entry());
+            FoodStore::updateFood(m_list.systemDatabase(), EditID, entry());
     } catch (const db::Error& e) {
         MessageService::error(e);
         return;

@@ -6,14 +6,14 @@
 #include "platform/desktop/HourglassCursor.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
-#include "shell/AppState.h"
+#include "schema/Session.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <optional>
 
-Form_UT3::Form_UT3(QWidget* parent)
-    : MaintenanceScreen(parent, QStringLiteral("Form_UT3"),
+Form_UT3::Form_UT3(Session& session, QWidget* parent)
+    : MaintenanceScreen(session, parent, QStringLiteral("Form_UT3"),
                         QStringLiteral("ルテナ　データベースの最適化"), QSize(6165, 2550),
                         HelpTopic)
 {
@@ -48,19 +48,19 @@ void Form_UT3::Command1_Click()
     bool closed = false;
     std::optional<HourglassCursor> hourglass;
     try {
-        maintenance::Compaction compaction(DBPath, DBPassword);
+        maintenance::Compaction compaction(m_session.DBPath, m_session.DBPassword);
         // A work file of an earlier run goes first; failing here changes nothing.
         compaction.removeLeftover();
         hourglass.emplace();
-        closeSysDB();
+        m_session.closeSysDB();
         closed = true;
         compaction.run();
         MessageService::notice(QStringLiteral("データベースは最適化されました。"));
-        maintenance::reopenSystemDatabase();
+        maintenance::reopenSystemDatabase(m_session);
     } catch (const db::Error& e) {
         hourglass.reset();
         MessageService::error(e);
         if (closed)
-            maintenance::reopenAfterFailure();
+            maintenance::reopenAfterFailure(m_session);
     }
 }

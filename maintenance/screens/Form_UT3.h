@@ -9,7 +9,7 @@ class Form_UT3 : public MaintenanceScreen {
 public:
     static constexpr int HelpTopic = 6;
 
-    explicit Form_UT3(QWidget* parent = nullptr);
+    explicit Form_UT3(Session& session, QWidget* parent = nullptr);
 
     static QString labelText();
 

@@ -6,15 +6,15 @@
 #include "platform/desktop/HourglassCursor.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
+#include "schema/Session.h"
 #include "platform/desktop/Twips.h"
-#include "shell/AppState.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <optional>
 
-Form_UT4::Form_UT4(QWidget* parent)
-    : MaintenanceScreen(parent, QStringLiteral("Form_UT4"),
+Form_UT4::Form_UT4(Session& session, QWidget* parent)
+    : MaintenanceScreen(session, parent, QStringLiteral("Form_UT4"),
                         QStringLiteral("ルテナ　データベースの復旧"), QSize(6015, 3285), HelpTopic)
 {
     QFont windowFont = look::font(10);
@@ -60,16 +60,16 @@ void Form_UT4::Command1_Click()
     std::optional<HourglassCursor> hourglass;
     try {
         hourglass.emplace();
-        closeSysDB();
+        m_session.closeSysDB();
         closed = true;
         // The repair takes the file name only; the engine's repair handler does the work.
-        db::DBEngine::instance().RepairDatabase(DBPath);
+        db::DBEngine::instance().RepairDatabase(m_session.DBPath);
         MessageService::notice(QStringLiteral("処理が完了しました。データの確認をしてください。"));
-        maintenance::reopenSystemDatabase();
+        maintenance::reopenSystemDatabase(m_session);
     } catch (const db::Error& e) {
         hourglass.reset();
         MessageService::error(e);
         if (closed)
-            maintenance::reopenAfterFailure();
+            maintenance::reopenAfterFailure(m_session);
     }
 }

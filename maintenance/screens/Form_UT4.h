@@ -9,7 +9,7 @@ class Form_UT4 : public MaintenanceScreen {
 public:
     static constexpr int HelpTopic = 7;
 
-    explicit Form_UT4(QWidget* parent = nullptr);
+    explicit Form_UT4(Session& session, QWidget* parent = nullptr);
 
     static QString labelText();
 

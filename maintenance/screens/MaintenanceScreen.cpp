@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-MaintenanceScreen::MaintenanceScreen(QWidget* parent, const QString& name, const QString& title,
-                                     QSize client, int helpTopic)
-    : QDialog(parent)
+MaintenanceScreen::MaintenanceScreen(Session& session, QWidget* parent, const QString& name,
+                                     const QString& title, QSize client, int helpTopic)
+    : QDialog(parent), m_session(session)
 {
     setObjectName(name);
     setWindowTitle(title);

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class Session;
+
 class QLabel;
 class QPushButton;
 
@@ -18,13 +20,15 @@ public:
 
 protected:
     // Sizes in twips; buttonTop is where both buttons stand.
-    MaintenanceScreen(QWidget* parent, const QString& name, const QString& title, QSize client,
+    MaintenanceScreen(Session& session, QWidget* parent, const QString& name, const QString& title, QSize client,
                       int helpTopic);
     // 実行 at runLeft and 閉じる at closeLeft, 975 × 615 twips each.
     void addButtons(int top, int runLeft, int closeLeft, const QString& runTip);
     void addLabel(const QRect& twipsRect);
 
     void showEvent(QShowEvent* event) override;
+
+    Session& m_session;
 
 private:
     bool m_centred = false;

@@ -3,7 +3,6 @@
 #include "platform/grid/GridDelegate.h"
 #include "platform/grid/GridHeader.h"
 #include "platform/grid/GridModel.h"
-#include "platform/db/Recordset.h"
 #include "platform/desktop/Twips.h"
 
 #include <QAbstractButton>
@@ -130,28 +129,6 @@ bool FlexGrid::setCellUtf8(int row, int col, std::string_view utf8)
 bool FlexGrid::clearCell(int row, int col)
 {
     return m_model->clear(row, col);
-}
-
-void FlexGrid::setCellsFromRecord(int row, int firstCol, const db::Recordset& record, int fields)
-{
-    for (int f = 0; f < fields; ++f) {
-        const int col = firstCol + f;
-        switch (record.storage(f)) {
-        case db::Storage::Integer:
-            setCellInteger(row, col, record.int64Value(f));
-            break;
-        case db::Storage::Real:
-            setCellReal(row, col, record.doubleValue(f));
-            break;
-        case db::Storage::Text:
-            setCellUtf8(row, col, record.utf8Value(f));
-            break;
-        case db::Storage::Null:
-        case db::Storage::Blob:
-            clearCell(row, col);
-            break;
-        }
-    }
 }
 
 void FlexGrid::setFormatString(const QString& format)

@@ -8,10 +8,6 @@
 #include <string_view>
 #include <vector>
 
-namespace db {
-class Recordset;
-}
-
 class GridHeader;
 class GridModel;
 class QTableView;
@@ -50,7 +46,6 @@ public:
     bool clearCell(int row, int col);
     // Fields 0 .. fields - 1 of the record's current row into the row's cells
     // from firstCol on, as they are stored: Null clears a cell.
-    void setCellsFromRecord(int row, int firstCol, const db::Recordset& record, int fields);
 
     QString headerText(int col) const { return textMatrix(0, col); }
     void setHeaderText(int col, const QString& text) { setTextMatrix(0, col, text); }

@@ -7,32 +7,39 @@
 #include "platform/grid/FlexGrid.h"
 #include "platform/db/Recordset.h"
 #include "schema/FieldNames.h"
-#include "shell/AppState.h"
+#include "schema/Session.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace foodscreen {
 
-// A new system database for one test, open as SysDB until closeSysDB().
+// The session the screens under test share, as the menu window's would be.
+inline Session& session()
+{
+    static Session s;
+    return s;
+}
+
+// A new system database for one test, open as the session's SysDB until closeSysDB().
 inline void openSystemDatabase(const QTemporaryDir& dir, int& files)
 {
-    InitFieldNames();
-    SysDB =
+    InitFieldNames(session().FieldNames);
+    session().SysDB =
         fixture::createSystemDatabase(dir.filePath(QStringLiteral("WQSD13_%1.mdb").arg(++files)));
 }
 
 // Closes and opens SysDB again: what a test reads after this has reached the file.
 inline void reopenSystemDatabase()
 {
-    const QString path = SysDB->Name();
-    closeSysDB();
-    SysDB = db::DBEngine::instance().OpenDatabase(path, true, false, fixture::systemConnect());
+    const QString path = session().SysDB->Name();
+    session().closeSysDB();
+    session().SysDB = db::DBEngine::instance().OpenDatabase(path, true, false, fixture::systemConnect());
 }
 
 inline QVariant stored(qint32 id, const QString& field)
 {
-    auto rs = SysDB->OpenRecordset(QStringLiteral("SELECT * FROM 成分表 WHERE 成分表ID = ?"),
+    auto rs = session().SysDB->OpenRecordset(QStringLiteral("SELECT * FROM 成分表 WHERE 成分表ID = ?"),
                                    db::dbOpenForwardOnly, {id});
     if (rs->Eof())
         return QStringLiteral("<no row>");
@@ -41,7 +48,7 @@ inline QVariant stored(qint32 id, const QString& field)
 
 inline long rows(const QString& sql, const QVariantList& params = {})
 {
-    return fixture::count(*SysDB, sql, params);
+    return fixture::count(*session().SysDB, sql, params);
 }
 
 inline long foodRows(qint32 id)

@@ -50,7 +50,7 @@ class TestFoodDeletion : public QObject {
 
     static qint32 add(const QString& name, int source = 1)
     {
-        return fixture::addFood(*SysDB, name, QStringLiteral("生"), source);
+        return fixture::addFood(*session().SysDB, name, QStringLiteral("生"), source);
     }
 
     // Presses 削除; each confirmation dialog is answered in turn.
@@ -95,7 +95,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_messages.reset();
-        closeSysDB();
+        session().closeSysDB();
     }
 
     void redRowInTheSelectionRefusesEverything()
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QList<qint32> ids;
         for (int source : {1, 2, 0, 3, 1})
             ids << add(QStringLiteral("食品%1").arg(ids.size()), source);
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         selectRows(*list.vsGrid1, 4, 2);
         QVERIFY(deleteSelected(list).isEmpty());
         QCOMPARE(m_messages->texts(),
@@ -116,7 +116,7 @@ private Q_SLOTS:
     void cancelDeletesNothing()
     {
         const qint32 id = add(QStringLiteral("こめ"));
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         m_messages->answerNext(MessageService::Answer::Cancel);
         deleteSelected(list);
         QCOMPARE(m_messages->texts(), QStringList{confirmation(1)});
@@ -129,7 +129,7 @@ private Q_SLOTS:
         const qint32 a = add(QStringLiteral("あ"), 1);
         const qint32 yellow = add(QStringLiteral("い"), 3);
         const qint32 c = add(QStringLiteral("う"), 2);
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         list.vsGrid1->setRow(2);
         QVERIFY(deleteSelected(list).isEmpty());
         QCOMPARE(m_messages->texts(), QStringList{confirmation(1)});
@@ -144,9 +144,9 @@ private Q_SLOTS:
         const qint32 food = add(QStringLiteral("こめ"));
         const qint32 other = add(QStringLiteral("あわ"));
         for (int i = 1; i <= 12; ++i)
-            fixture::addDish(*SysDB, QStringLiteral("料理%1").arg(i, 2, 10, QLatin1Char('0')),
+            fixture::addDish(*session().SysDB, QStringLiteral("料理%1").arg(i, 2, 10, QLatin1Char('0')),
                              {food, other});
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         list.vsGrid1->setRow(1);
         const QList<Shown> shown = deleteSelected(list);
         QCOMPARE(shown.size(), 1);
@@ -169,10 +169,10 @@ private Q_SLOTS:
     {
         const qint32 food = add(QStringLiteral("こめ"));
         const qint32 other = add(QStringLiteral("あわ"));
-        const qint32 person = fixture::addPerson(*SysDB, QStringLiteral("山田"));
+        const qint32 person = fixture::addPerson(*session().SysDB, QStringLiteral("山田"));
         for (int day = 1; day <= 3; ++day)
-            fixture::addDietRecord(*SysDB, person, QDate(2002, 4, day), {food, other});
-        Form_UT2 list;
+            fixture::addDietRecord(*session().SysDB, person, QDate(2002, 4, day), {food, other});
+        Form_UT2 list(session(), nullptr);
         list.vsGrid1->setRow(1);
         ModalSeam::ScopedHook layout([](QDialog& dialog) {
             auto* ask = qobject_cast<Form_UT2_Kakunin*>(&dialog);
@@ -212,8 +212,8 @@ private Q_SLOTS:
         for (const char* name : {"あ", "い", "う", "え"})
             ids << add(QString::fromUtf8(name));
         for (qint32 id : ids)
-            fixture::addDish(*SysDB, QStringLiteral("料理"), {id});
-        Form_UT2 list;
+            fixture::addDish(*session().SysDB, QStringLiteral("料理"), {id});
+        Form_UT2 list(session(), nullptr);
         selectRows(*list.vsGrid1, 1, 4);
         const QList<Shown> shown =
             deleteSelected(list, {Answer::Delete, Answer::Skip, Answer::CloseBox, Answer::Delete});
@@ -233,10 +233,10 @@ private Q_SLOTS:
         const qint32 a = add(QStringLiteral("あ"));
         const qint32 b = add(QStringLiteral("い"));
         const qint32 kept = add(QStringLiteral("う"));
-        const qint32 person = fixture::addPerson(*SysDB, QStringLiteral("山田"));
-        fixture::addDietRecord(*SysDB, person, QDate(2002, 4, 1), {b, kept});
-        Form_UT2 list;
-        SysDB->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 成分表ID = ?"), {b});
+        const qint32 person = fixture::addPerson(*session().SysDB, QStringLiteral("山田"));
+        fixture::addDietRecord(*session().SysDB, person, QDate(2002, 4, 1), {b, kept});
+        Form_UT2 list(session(), nullptr);
+        session().SysDB->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 成分表ID = ?"), {b});
         selectRows(*list.vsGrid1, 1, 2);
         QCOMPARE(deleteSelected(list).size(), 1); // b's leftover diet row still asks
         QCOMPARE(m_messages->texts(),
@@ -253,15 +253,15 @@ private Q_SLOTS:
     {
         const qint32 used = add(QStringLiteral("あ"));
         const qint32 unused = add(QStringLiteral("い"));
-        const qint32 person = fixture::addPerson(*SysDB, QStringLiteral("山田"));
-        fixture::addDietRecord(*SysDB, person, QDate(2002, 4, 1), {used});
-        fixture::addDish(*SysDB, QStringLiteral("料理"), {used});
+        const qint32 person = fixture::addPerson(*session().SysDB, QStringLiteral("山田"));
+        fixture::addDietRecord(*session().SysDB, person, QDate(2002, 4, 1), {used});
+        fixture::addDish(*session().SysDB, QStringLiteral("料理"), {used});
         // A row elsewhere that still needs the food's ingredient row: deleting
         // the ingredients fails after the diet rows were already deleted.
-        SysDB->Execute(QStringLiteral("CREATE TABLE 献立メモ (メモID INTEGER PRIMARY KEY, "
+        session().SysDB->Execute(QStringLiteral("CREATE TABLE 献立メモ (メモID INTEGER PRIMARY KEY, "
                                       "材料ID INTEGER REFERENCES 材料 (材料ID))"));
-        SysDB->Execute(QStringLiteral("INSERT INTO 献立メモ (材料ID) SELECT 材料ID FROM 材料"));
-        Form_UT2 list;
+        session().SysDB->Execute(QStringLiteral("INSERT INTO 献立メモ (材料ID) SELECT 材料ID FROM 材料"));
+        Form_UT2 list(session(), nullptr);
         selectRows(*list.vsGrid1, 1, 2);
         deleteSelected(list);
         QCOMPARE(m_messages->boxes().size(), size_t(2));

@@ -61,7 +61,7 @@ class TestFoodEntry : public QObject {
 
     static qint32 add(const QString& name, const QString& subdivision, int source = 1)
     {
-        return fixture::addFood(*SysDB, name, subdivision, source);
+        return fixture::addFood(*session().SysDB, name, subdivision, source);
     }
 
     // Presses a list button and hands the entry form to the test while it is open.
@@ -93,12 +93,12 @@ private Q_SLOTS:
     void cleanup()
     {
         m_messages.reset();
-        closeSysDB();
+        session().closeSysDB();
     }
 
     void layoutOfTheBoxes()
     {
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         Form_UT2_Tuika form(list);
         QCOMPARE(form.windowTitle(), QStringLiteral("ルテナ　食品（成分表）の追加"));
         QCOMPARE(HelpLauncher::helpTopic(&form), Form_UT2_Tuika::HelpTopic);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         add(QStringLiteral("O'Brien's"), QStringLiteral("ベーコン"));
         add(QStringLiteral("双子"), QStringLiteral("生"));
         add(QStringLiteral("双子"), QStringLiteral("生"));
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         list.vsGrid1->setRow(row);
         Form_UT2_Tuika form(list);
         form.ED_Mode = qint16(mode);
@@ -219,7 +219,7 @@ private Q_SLOTS:
     void newFoodIsSaved()
     {
         add(QStringLiteral("こめ"), QStringLiteral("生"));
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         int result = -1;
         withForm(list.Command3, [&](Form_UT2_Tuika& form) {
             apply(form, {"1=豆類", "2= だいず", "3=乾", "4=5", "5=100", "6=12.345", "7=", "42=国産",
@@ -254,7 +254,7 @@ private Q_SLOTS:
     void copyOfARedFoodIsTheUsersOwn()
     {
         const qint32 red = add(QStringLiteral("こめ"), QStringLiteral("生"), 0);
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         withForm(list.Command4, [&](Form_UT2_Tuika& form) {
             apply(form, {"3=炊き"});
             form.Command2->click();
@@ -272,7 +272,7 @@ private Q_SLOTS:
     void changeWritesTheValuesAndKeepsTheIdentity()
     {
         const qint32 id = add(QStringLiteral("こめ"), QStringLiteral("生"));
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         withForm(list.Command2, [&](Form_UT2_Tuika& form) {
             QCOMPARE(form.EditID, id);
             apply(form, {"6=50", "5= ", "44=べつめい"});
@@ -292,7 +292,7 @@ private Q_SLOTS:
     void secondChangeStartsFromTheStoredValues()
     {
         const qint32 id = add(QStringLiteral("こめ"), QStringLiteral("生"));
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         withForm(list.Command2, [&](Form_UT2_Tuika& form) {
             apply(form, {"6=50"});
             form.Command2->click();
@@ -311,8 +311,8 @@ private Q_SLOTS:
     void changeOfAVanishedFoodOpensNoForm()
     {
         const qint32 id = add(QStringLiteral("こめ"), QStringLiteral("生"));
-        Form_UT2 list;
-        SysDB->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 成分表ID = ?"), {id});
+        Form_UT2 list(session(), nullptr);
+        session().SysDB->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 成分表ID = ?"), {id});
         QCOMPARE(withForm(list.Command2, [](Form_UT2_Tuika&) {}), 0);
         QCOMPARE(m_messages->texts(),
                  QStringList{Form_UT2::vanishedText(QStringLiteral("こめ"), QStringLiteral("生"))});
@@ -323,10 +323,10 @@ private Q_SLOTS:
     void foodVanishingWhileTheFormIsOpenIsAnErrorAndTheFormStays()
     {
         const qint32 id = add(QStringLiteral("こめ"), QStringLiteral("生"));
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         bool stayed = false;
         withForm(list.Command2, [&](Form_UT2_Tuika& form) {
-            SysDB->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 成分表ID = ?"), {id});
+            session().SysDB->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 成分表ID = ?"), {id});
             apply(form, {"6=50"});
             form.Command2->click();
             stayed = form.isVisible();
@@ -341,12 +341,12 @@ private Q_SLOTS:
     void failedInsertWritesNothingAndTheFormStays()
     {
         add(QStringLiteral("こめ"), QStringLiteral("生"));
-        SysDB->Execute(QStringLiteral("CREATE UNIQUE INDEX 食品番号だけ ON 成分表 (食品番号)"));
-        Form_UT2 list;
+        session().SysDB->Execute(QStringLiteral("CREATE UNIQUE INDEX 食品番号だけ ON 成分表 (食品番号)"));
+        Form_UT2 list(session(), nullptr);
         bool stayed = false;
         withForm(list.Command3, [&](Form_UT2_Tuika& form) {
             // Another food takes the proposed number before the save.
-            SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 食品番号 = '00001-A'"));
+            session().SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 食品番号 = '00001-A'"));
             apply(form, {"1=穀類", "2=あわ", "3=精白粒"});
             form.Command2->click();
             stayed = form.isVisible();
@@ -361,15 +361,15 @@ private Q_SLOTS:
     void noFreeFoodNumberRefusesTheSave()
     {
         {
-            db::Transaction unit(*SysDB);
-            db::Statement insert = SysDB->prepare(
+            db::Transaction unit(*session().SysDB);
+            db::Statement insert = session().SysDB->prepare(
                 QStringLiteral("INSERT INTO 成分表 (食品番号, 食品群, 食品名, 細分, 廃棄率, "
                                "検索, 配布元) VALUES (?, '穀類', ?, '生', 0, '', 1)"));
             for (int n = schema::FirstFoodNumber; n <= schema::LastFoodNumber; ++n)
                 insert.run({schema::foodNumber(n), QString::number(n)});
             unit.commit();
         }
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         m_messages->clear();
         QString number = QStringLiteral("<none>");
         bool stayed = false;

@@ -30,7 +30,7 @@ class TestFoodList : public QObject {
 
     static qint32 add(const QString& name, int source, const QVariant& water = 10.5)
     {
-        return fixture::addFood(*SysDB, name, QStringLiteral("生"), source, QStringLiteral("01001"),
+        return fixture::addFood(*session().SysDB, name, QStringLiteral("生"), source, QStringLiteral("01001"),
                                 water);
     }
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_messages.reset();
-        closeSysDB();
+        session().closeSysDB();
     }
 
     void fillShowsEveryFoodWithItsColourAndLayout()
@@ -97,16 +97,16 @@ private Q_SLOTS:
         QList<qint32> ids;
         for (int source : sources)
             ids << add(QStringLiteral("食品%1").arg(source), source);
-        SysDB->Execute(
+        session().SysDB->Execute(
             QStringLiteral("UPDATE 成分表 SET 水分 = NULL, 備考 = NULL WHERE 成分表ID = ?"),
             {ids[1]});
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         FlexGrid& grid = *list.vsGrid1;
         QVERIFY(m_messages->boxes().empty());
         QCOMPARE(grid.rows(), int(sources.size()) + 1);
         QCOMPARE(grid.cols(), 51);
         for (int c = 1; c <= 50; ++c)
-            QCOMPARE(grid.textMatrix(0, c), FieldNames[size_t(c - 1)]);
+            QCOMPARE(grid.textMatrix(0, c), session().FieldNames[size_t(c - 1)]);
         QCOMPARE(gridIds(grid), ids);
         const QList<QColor> colours{Qt::red, Qt::green, Qt::cyan, Qt::yellow, Qt::red, Qt::red};
         for (int i = 0; i < sources.size(); ++i) {
@@ -137,7 +137,7 @@ private Q_SLOTS:
 
     void emptyTableLeavesOnlyTheHeader()
     {
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         QVERIFY(m_messages->boxes().empty());
         QCOMPARE(list.vsGrid1->rows(), 1);
         QCOMPARE(list.vsGrid1->row(), -1);
@@ -153,10 +153,10 @@ private Q_SLOTS:
     void redisplayClearsValuesThatBecameNullAndListsNewFoods()
     {
         const qint32 first = add(QStringLiteral("こめ"), 1);
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         QCOMPARE(list.vsGrid1->textMatrix(1, 9), QStringLiteral("10.5"));
         list.vsGrid1->setColSort(4, GridSortOrder::GenericDescending);
-        SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 水分 = NULL WHERE 成分表ID = ?"), {first});
+        session().SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 水分 = NULL WHERE 成分表ID = ?"), {first});
         const qint32 second = add(QStringLiteral("あわ"), 2);
         // Not shown before 再表示.
         QCOMPARE(list.vsGrid1->rows(), 2);
@@ -172,11 +172,11 @@ private Q_SLOTS:
     {
         for (int i = 0; i < 8; ++i)
             add(QStringLiteral("食品%1").arg(i), 1);
-        Form_UT0 menu;
+        Form_UT0 menu(session());
         QSignalSpy menuBar(menu.ProgressBar1, &QProgressBar::valueChanged);
         // Rounded to the nearest per cent, halves to the even one: 12.5 → 12, 37.5 → 38.
         const QList<int> expected{12, 25, 38, 50, 62, 75, 88, 100};
-        Form_UT2 list(&menu);
+        Form_UT2 list(session(), &menu.progress(), &menu);
         QList<int> seen;
         for (const auto& call : menuBar)
             seen << call.at(0).toInt();
@@ -202,9 +202,9 @@ private Q_SLOTS:
         const qint32 b = add(QStringLiteral("い"), 1);
         const qint32 c = add(QStringLiteral("う"), 1);
         add(QStringLiteral("え"), 1);
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         QCOMPARE(list.vsGrid1->rows(), 5);
-        SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 配布元 = NULL WHERE 成分表ID = ?"), {c});
+        session().SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 配布元 = NULL WHERE 成分表ID = ?"), {c});
         list.Command6->click();
         QCOMPARE(m_messages->boxes().size(), size_t(1));
         QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("エラー"));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         const qint32 a = add(QStringLiteral("あ"), 0, 30);
         const qint32 b = add(QStringLiteral("い"), 1, 10);
         const qint32 c = add(QStringLiteral("う"), 3, 20);
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         FlexGrid& grid = *list.vsGrid1;
@@ -254,7 +254,7 @@ private Q_SLOTS:
 
     void helpLineIsWrittenOnlyWhenItChanges()
     {
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QSignalSpy writes(list.StBar, &StatusLine::written);
@@ -286,7 +286,7 @@ private Q_SLOTS:
 
     void resizingKeepsTheLayoutAndTheLeastSize()
     {
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         list.resize(twips::toPixels(12000), twips::toPixels(9000));
@@ -311,7 +311,7 @@ private Q_SLOTS:
     {
         add(QStringLiteral("こめ"), 1);
         registerScreens();
-        Form_UT0 menu;
+        Form_UT0 menu(session());
         QString shown;
         int rowsShown = 0;
         ModalSeam::ScopedHook hook([&](QDialog& dialog) {
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QFETCH(int, source);
         QFETCH(QString, message);
         add(QStringLiteral("こめ"), source);
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         const Opened opened = press(list.Command2);
         if (message.isEmpty()) {
             QVERIFY(m_messages->boxes().empty());
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QList<qint32> ids;
         for (int i = 1; i <= 5; ++i)
             ids << add(QStringLiteral("食品%1").arg(i), 1);
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         selectRows(*list.vsGrid1, 5, 2);
         const Opened opened = press(list.Command2);
         QCOMPARE(m_messages->texts(), QStringList{QStringLiteral(
@@ -386,10 +386,10 @@ private Q_SLOTS:
     void entryFormOpensInEachMode()
     {
         const qint32 id = add(QStringLiteral("こめ"), 1, QVariant());
-        SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 食品番号 = '00001-A', 食品群 = '未分類', "
+        session().SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 食品番号 = '00001-A', 食品群 = '未分類', "
                                       "たんぱく質 = 6.5 WHERE 成分表ID = ?"),
                        {id});
-        Form_UT2 list;
+        Form_UT2 list(session(), nullptr);
         const Opened change = press(list.Command2);
         QCOMPARE(change.caption, QStringLiteral("変更を保存"));
         QCOMPARE(change.number, QStringLiteral("00001-A"));

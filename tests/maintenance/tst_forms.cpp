@@ -11,7 +11,7 @@
 #include "platform/desktop/ModalSeam.h"
 #include "platform/desktop/Twips.h"
 #include "schema/Schema.h"
-#include "shell/AppState.h"
+#include "schema/Session.h"
 #include "shell/Form_UT0.h"
 #include "shell/Screens.h"
 
@@ -60,6 +60,7 @@ private:
 class TestMaintenanceForms : public QObject {
     Q_OBJECT
 
+    Session m_session;
     QTemporaryDir m_dir;
     QString m_pristine;
     Rows m_rows;
@@ -70,10 +71,10 @@ class TestMaintenanceForms : public QObject {
     {
         const QString folder = m_dir.filePath(QStringLiteral("case%1").arg(++m_case));
         QDir().mkpath(folder);
-        DBPath = folder + QStringLiteral("/WQSD13.mdb");
-        copyFile(m_pristine, DBPath);
-        SysDB = db::DBEngine::instance().OpenDatabase(DBPath, exclusive, false, systemConnect());
-        return DBPath;
+        m_session.DBPath = folder + QStringLiteral("/WQSD13.mdb");
+        copyFile(m_pristine, m_session.DBPath);
+        m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, exclusive, false, m_session.systemConnect());
+        return m_session.DBPath;
     }
 
     static void damage(const QString& path)
@@ -100,13 +101,13 @@ private Q_SLOTS:
         m_pristine = m_dir.filePath(QStringLiteral("pristine.mdb"));
         makeSystemDatabase(m_pristine, {120, 20, 10});
         m_rows = readRows(m_pristine);
-        DBPassword = schema::SystemDatabasePassword;
-        maintenance::Repair::installAsEngineHandler(DBPassword);
+        m_session.DBPassword = schema::SystemDatabasePassword;
+        maintenance::Repair::installAsEngineHandler(m_session.DBPassword);
     }
 
     void cleanup()
     {
-        closeSysDB();
+        m_session.closeSysDB();
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
@@ -125,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         QFETCH(int, topic);
         registerScreens();
-        Form_UT0 menu;
+        Form_UT0 menu(m_session);
         QString shown;
         int shownTopic = 0;
         bool labelFits = false;
@@ -159,25 +160,25 @@ private Q_SLOTS:
         QFETCH(int, form);
         const QString path = openCopy();
         if (form == 4) {
-            closeSysDB();
+            m_session.closeSysDB();
             damage(path); // something a repair would change
-            SysDB = db::DBEngine::instance().OpenDatabase(DBPath, true, false, systemConnect());
+            m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, true, false, m_session.systemConnect());
         }
         const QByteArray before = fileHash(path);
-        db::Database* const open = SysDB.get();
+        db::Database* const open = m_session.SysDB.get();
         ScriptedMessageService messages;
         messages.answerNext(Answer::Cancel);
         if (form == 3)
-            Form_UT3().Command1->click();
+            Form_UT3(m_session).Command1->click();
         else
-            Form_UT4().Command1->click();
+            Form_UT4(m_session).Command1->click();
         QCOMPARE(messages.texts(), QStringList{form == 3 ? Question3 : Question4});
         QCOMPARE(messages.boxes().front().title, QStringLiteral("確認"));
         QCOMPARE(messages.boxes().front().buttons, MessageService::Buttons::OkCancel);
         QCOMPARE(messages.boxes().front().icon, MessageService::Icon::Information);
-        QCOMPARE(SysDB.get(), open);
-        QVERIFY(SysDB->isOpen() && SysDB->isExclusive());
-        closeSysDB();
+        QCOMPARE(m_session.SysDB.get(), open);
+        QVERIFY(m_session.SysDB->isOpen() && m_session.SysDB->isExclusive());
+        m_session.closeSysDB();
         QCOMPARE(fileHash(path), before);
         QCOMPARE(folderFiles(path), QStringList{QStringLiteral("WQSD13.mdb")});
     }
@@ -189,17 +190,17 @@ private Q_SLOTS:
         copyFile(m_pristine, QFileInfo(path).absoluteDir().filePath(QStringLiteral("NewDB.mdb")));
         const qint64 before = QFileInfo(path).size();
         ScriptedMessageService messages;
-        Form_UT3 screen;
+        Form_UT3 screen(m_session);
         screen.Command1->click();
         QCOMPARE(messages.texts(), (QStringList{Question3, Done3}));
         QCOMPARE(messages.boxes().back().title, QStringLiteral("確認"));
-        QVERIFY(sysDBOpen());
-        QVERIFY(!SysDB->isExclusive());
+        QVERIFY(m_session.sysDBOpen());
+        QVERIFY(!m_session.SysDB->isExclusive());
         {
             Holder other(path, "shared"); // shared now: another program may open it too
             QVERIFY(other.ready());
         }
-        closeSysDB();
+        m_session.closeSysDB();
         QVERIFY(QFileInfo(path).size() < before);
         QCOMPARE(readRows(path), m_rows);
         QCOMPARE(folderFiles(path), QStringList{QStringLiteral("WQSD13.mdb")});
@@ -208,15 +209,15 @@ private Q_SLOTS:
     void repairSucceedsAndReopensShared()
     {
         const QString path = openCopy();
-        closeSysDB();
+        m_session.closeSysDB();
         damage(path);
-        SysDB = db::DBEngine::instance().OpenDatabase(DBPath, true, false, systemConnect());
+        m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, true, false, m_session.systemConnect());
         ScriptedMessageService messages;
-        Form_UT4().Command1->click();
+        Form_UT4(m_session).Command1->click();
         QCOMPARE(messages.texts(), (QStringList{Question4, Done4}));
-        QVERIFY(sysDBOpen());
-        QVERIFY(!SysDB->isExclusive());
-        closeSysDB();
+        QVERIFY(m_session.sysDBOpen());
+        QVERIFY(!m_session.SysDB->isExclusive());
+        m_session.closeSysDB();
         QCOMPARE(integrityCheck(path), QStringList{QStringLiteral("ok")});
         QCOMPARE(readRows(path), m_rows); // the root page held no rows
         QCOMPARE(folderFiles(path).filter(QStringLiteral("WQSD13.mdb.damaged-")).size(), 1);
@@ -239,16 +240,16 @@ private Q_SLOTS:
         const QByteArray before = fileHash(path);
         ScriptedMessageService messages;
         if (form == 3)
-            Form_UT3().Command1->click();
+            Form_UT3(m_session).Command1->click();
         else
-            Form_UT4().Command1->click();
+            Form_UT4(m_session).Command1->click();
         QCOMPARE(messages.boxes().size(), size_t(2));
         const auto& error = messages.boxes().back();
         QCOMPARE(error.title, QStringLiteral("エラー"));
         QCOMPARE(error.icon, MessageService::Icon::Exclamation);
         QVERIFY2(error.text.startsWith(QStringLiteral("Error 3045：")), qPrintable(error.text));
-        QVERIFY(sysDBOpen());
-        closeSysDB();
+        QVERIFY(m_session.sysDBOpen());
+        m_session.closeSysDB();
         QCOMPARE(fileHash(path), before);
         QCOMPARE(folderFiles(path), QStringList{QStringLiteral("WQSD13.mdb")});
     }
@@ -259,13 +260,13 @@ private Q_SLOTS:
         // A work file that cannot be deleted: a folder of that name.
         QVERIFY(
             QDir().mkpath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("NewDB.mdb/x"))));
-        db::Database* const open = SysDB.get();
+        db::Database* const open = m_session.SysDB.get();
         ScriptedMessageService messages;
-        Form_UT3().Command1->click();
+        Form_UT3(m_session).Command1->click();
         QCOMPARE(messages.boxes().size(), size_t(2));
         QVERIFY(messages.boxes().back().text.startsWith(QStringLiteral("Error 75：")));
-        QCOMPARE(SysDB.get(), open);
-        QVERIFY(SysDB->isExclusive());
+        QCOMPARE(m_session.SysDB.get(), open);
+        QVERIFY(m_session.SysDB->isExclusive());
     }
 };
 

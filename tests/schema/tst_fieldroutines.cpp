@@ -114,7 +114,8 @@ private Q_SLOTS:
 
     void fieldNamesAreTheFirstFiftyFoodFields()
     {
-        InitFieldNames();
+        std::array<QString, 50> FieldNames;
+        InitFieldNames(FieldNames);
         QCOMPARE(FieldNames[0], QStringLiteral("成分表ID"));
         QCOMPARE(FieldNames[7], QStringLiteral("エネルギーＪ"));
         QCOMPARE(FieldNames[35], QStringLiteral("マンガン"));

@@ -3,7 +3,7 @@
 #include "platform/desktop/Settings.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/StatusLine.h"
-#include "shell/AppState.h"
+#include "schema/Session.h"
 #include "shell/F_FileSel.h"
 #include "shell/Form_UT0.h"
 
@@ -15,6 +15,7 @@
 class TestFileSel : public QObject {
     Q_OBJECT
 
+    Session m_session;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedMessageService> m_messages;
     std::unique_ptr<Form_UT0> m_menu;
@@ -52,15 +53,15 @@ private Q_SLOTS:
         m_previousCurrent = QDir::currentPath();
         QDir::setCurrent(m_dir->filePath(QStringLiteral("prog")));
         m_messages = std::make_unique<ScriptedMessageService>();
-        DBPath.clear();
-        DBPassword = schema::SystemDatabasePassword;
-        DBOpenFlg = false;
-        m_menu = std::make_unique<Form_UT0>();
+        m_session = Session{};
+        m_session.DBPassword = schema::SystemDatabasePassword;
+        m_session.DBOpenFlg = false;
+        m_menu = std::make_unique<Form_UT0>(m_session);
     }
 
     void cleanup()
     {
-        closeSysDB();
+        m_session.closeSysDB();
         m_menu.reset();
         m_messages.reset();
         QDir::setCurrent(m_previousCurrent);
@@ -112,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages->texts(), QStringList{message});
         QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("確認"));
         QCOMPARE(window.result(), int(QDialog::Rejected));
-        QVERIFY(DBPath.isEmpty());
+        QVERIFY(m_session.DBPath.isEmpty());
         QVERIFY(storedPath().isEmpty());
     }
 
@@ -134,10 +135,10 @@ private Q_SLOTS:
         choose(window, m_dir->filePath(QStringLiteral("other")), typed);
         QVERIFY2(m_messages->boxes().empty(), qPrintable(m_messages->texts().join(u'|')));
         QCOMPARE(window.result(), int(QDialog::Accepted));
-        QCOMPARE(DBPath, db);
-        QVERIFY(sysDBOpen());
-        QVERIFY(SysDB->isExclusive());
-        QVERIFY(DBOpenFlg);
+        QCOMPARE(m_session.DBPath, db);
+        QVERIFY(m_session.sysDBOpen());
+        QVERIFY(m_session.SysDB->isExclusive());
+        QVERIFY(m_session.DBOpenFlg);
         QCOMPARE(dataButtons(), QList<bool>(5, true));
         QVERIFY(m_menu->stDB->isEnabled());
         QCOMPARE(storedPath(), db);
@@ -147,7 +148,7 @@ private Q_SLOTS:
     {
         const QString good = m_dir->filePath(QStringLiteral("good/WQSD13.mdb"));
         shelltest::makeSystemDatabase(good);
-        DBPath = good;
+        m_session.DBPath = good;
         QVERIFY(m_menu->DB_Open());
         QCOMPARE(dataButtons(), QList<bool>(5, true));
 
@@ -167,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(dataButtons(), QList<bool>(5, false));
         QVERIFY(m_menu->stDB->isEnabled());
         // The database that was open before is closed, so nothing holds it now.
-        QVERIFY(!sysDBOpen());
+        QVERIFY(!m_session.sysDBOpen());
         auto reopened = db::DBEngine::instance().OpenDatabase(good, true, false, fixtureConnect());
         QVERIFY(reopened->isOpen());
     }

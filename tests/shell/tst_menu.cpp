@@ -9,7 +9,8 @@
 #include "platform/desktop/StatusLine.h"
 #include "platform/desktop/Twips.h"
 #include "schema/FieldNames.h"
-#include "shell/AppState.h"
+#include "schema/Session.h"
+#include "platform/desktop/Progress.h"
 #include "shell/Form_UT0.h"
 
 #include <QAction>
@@ -50,6 +51,7 @@ Q_DECLARE_METATYPE(Situation)
 class TestMenu : public QObject {
     Q_OBJECT
 
+    Session m_session;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedMessageService> m_messages;
     std::unique_ptr<Form_UT0> m_menu;
@@ -69,7 +71,7 @@ class TestMenu : public QObject {
     {
         shelltest::makeSystemDatabase(databasePath());
         storeDatabasePath(databasePath());
-        m_menu = std::make_unique<Form_UT0>();
+        m_menu = std::make_unique<Form_UT0>(m_session);
         QVERIFY(m_menu->Form_Load());
         QVERIFY(m_messages->boxes().empty());
     }
@@ -111,15 +113,13 @@ private Q_SLOTS:
         m_ended = 0;
         Form_UT0::setProgramEnder([this] { ++m_ended; });
         m_messages = std::make_unique<ScriptedMessageService>();
-        DBPath.clear();
-        DBPassword.clear();
-        DBOpenFlg = false;
+        m_session = Session{};
     }
 
     void cleanup()
     {
         m_menu.reset();
-        closeSysDB();
+        m_session.closeSysDB();
         for (int index : Form_UT0::DataButtons)
             Form_UT0::setScreenOpener(index, {});
         Form_UT0::setFileSelOpener({});
@@ -228,7 +228,7 @@ private Q_SLOTS:
         if (situation != Situation::NoDatabase)
             storeDatabasePath(path);
 
-        m_menu = std::make_unique<Form_UT0>();
+        m_menu = std::make_unique<Form_UT0>(m_session);
         QVERIFY(m_menu->Form_Load());
 
         QCOMPARE(m_menu->windowTitle(), title);
@@ -256,15 +256,15 @@ private Q_SLOTS:
         QCOMPARE(m_menu->stDB->isEnabled(), dbChoiceEnabled);
         QVERIFY(m_menu->mnSetu->isEnabled());
         QVERIFY(m_menu->mnTojiru->isEnabled());
-        QCOMPARE(sysDBOpen(), opened);
-        QCOMPARE(DBOpenFlg, opened);
+        QCOMPARE(m_session.sysDBOpen(), opened);
+        QCOMPARE(m_session.DBOpenFlg, opened);
         if (opened)
-            QVERIFY(SysDB->isExclusive());
+            QVERIFY(m_session.SysDB->isExclusive());
 
         // What start-up always does, whatever it found.
-        QCOMPARE(DBPassword, schema::SystemDatabasePassword);
-        QCOMPARE(FieldNames[0], QStringLiteral("成分表ID"));
-        QCOMPARE(FieldNames[49], QStringLiteral("配布元"));
+        QCOMPARE(m_session.DBPassword, schema::SystemDatabasePassword);
+        QCOMPARE(m_session.FieldNames[0], QStringLiteral("成分表ID"));
+        QCOMPARE(m_session.FieldNames[49], QStringLiteral("配布元"));
         QCOMPARE(m_menu->StBar->text(), Form_UT0::generalDescription());
         QCOMPARE(QDir::currentPath(),
                  QDir(m_dir->filePath(QStringLiteral("prog"))).canonicalPath());
@@ -273,17 +273,17 @@ private Q_SLOTS:
     void startUpFindsTheRelativeDatabaseInTheProgramFolder()
     {
         shelltest::makeSystemDatabase(m_dir->filePath(QStringLiteral("prog/data/wqsd13.MDB")));
-        m_menu = std::make_unique<Form_UT0>();
+        m_menu = std::make_unique<Form_UT0>(m_session);
         QVERIFY(m_menu->Form_Load());
-        QCOMPARE(DBPath, QStringLiteral("data/wqsd13.MDB"));
-        QVERIFY(sysDBOpen());
+        QCOMPARE(m_session.DBPath, QStringLiteral("data/wqsd13.MDB"));
+        QVERIFY(m_session.sysDBOpen());
         QCOMPARE(dataButtonsEnabled(), all(true));
     }
 
     void startUpErrorsShowTheCommonForm()
     {
         Form_UT0::setProgramFolder(m_dir->filePath(QStringLiteral("no such folder")));
-        m_menu = std::make_unique<Form_UT0>();
+        m_menu = std::make_unique<Form_UT0>(m_session);
         QVERIFY(m_menu->Form_Load());
         QCOMPARE(m_messages->boxes().size(), std::size_t(1));
         QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("エラー"));
@@ -295,12 +295,12 @@ private Q_SLOTS:
     void secondInstanceEndsBeforeAnythingIsShown()
     {
         startOnGoodDatabase();
-        closeSysDB();
-        Form_UT0 second;
+        m_session.closeSysDB();
+        Form_UT0 second(m_session);
         QVERIFY(!second.Form_Load());
         QVERIFY(m_messages->boxes().empty());
         QVERIFY(!second.isVisible());
-        QVERIFY(!sysDBOpen());
+        QVERIFY(!m_session.sysDBOpen());
     }
 
     // A failed open leaves the buttons, ＤＢ指定 and the flag as they were.
@@ -313,36 +313,36 @@ private Q_SLOTS:
     void failedOpenChangesNothing()
     {
         QFETCH(bool, enabledBefore);
-        m_menu = std::make_unique<Form_UT0>();
+        m_menu = std::make_unique<Form_UT0>(m_session);
         m_menu->ButtonOnOff(enabledBefore);
         m_menu->stDB->setEnabled(enabledBefore);
-        DBOpenFlg = enabledBefore;
-        DBPassword = schema::SystemDatabasePassword;
-        DBPath = m_dir->filePath(QStringLiteral("missing.mdb"));
+        m_session.DBOpenFlg = enabledBefore;
+        m_session.DBPassword = schema::SystemDatabasePassword;
+        m_session.DBPath = m_dir->filePath(QStringLiteral("missing.mdb"));
 
         QVERIFY(!m_menu->DB_Open());
         QCOMPARE(m_messages->boxes().size(), std::size_t(1));
         QCOMPARE(dataButtonsEnabled(), all(enabledBefore));
         QCOMPARE(m_menu->stDB->isEnabled(), enabledBefore);
-        QCOMPARE(DBOpenFlg, enabledBefore);
-        QVERIFY(!sysDBOpen());
+        QCOMPARE(m_session.DBOpenFlg, enabledBefore);
+        QVERIFY(!m_session.sysDBOpen());
     }
 
     void dbOpenAfterARefusalEnablesEverythingAgain()
     {
         shelltest::makeSystemDatabase(databasePath(), 0);
         storeDatabasePath(databasePath());
-        m_menu = std::make_unique<Form_UT0>();
+        m_menu = std::make_unique<Form_UT0>(m_session);
         QVERIFY(m_menu->Form_Load());
         QVERIFY(!m_menu->stDB->isEnabled());
 
         const QString other = m_dir->filePath(QStringLiteral("other/WQSD13.mdb"));
         shelltest::makeSystemDatabase(other);
-        DBPath = other;
+        m_session.DBPath = other;
         QVERIFY(m_menu->DB_Open());
         QCOMPARE(dataButtonsEnabled(), all(true));
         QVERIFY(m_menu->stDB->isEnabled());
-        QVERIFY(DBOpenFlg);
+        QVERIFY(m_session.DBOpenFlg);
     }
 
     void buttonOnOffLeavesExitAndMenusAlone_data()
@@ -354,7 +354,7 @@ private Q_SLOTS:
     void buttonOnOffLeavesExitAndMenusAlone()
     {
         QFETCH(bool, OnSw);
-        m_menu = std::make_unique<Form_UT0>();
+        m_menu = std::make_unique<Form_UT0>(m_session);
         m_menu->ButtonOnOff(!OnSw);
         m_menu->stDB->setEnabled(false);
         m_menu->ButtonOnOff(OnSw);
@@ -380,7 +380,7 @@ private Q_SLOTS:
         QFETCH(int, index);
         QFETCH(int, top);
         QFETCH(QString, caption);
-        m_menu = std::make_unique<Form_UT0>();
+        m_menu = std::make_unique<Form_UT0>(m_session);
         m_menu->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_menu.get()));
 
@@ -405,7 +405,7 @@ private Q_SLOTS:
 
     void windowIsCentred()
     {
-        m_menu = std::make_unique<Form_UT0>();
+        m_menu = std::make_unique<Form_UT0>(m_session);
         m_menu->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_menu.get()));
         const QPoint centre = m_menu->screen()->availableGeometry().center();
@@ -429,16 +429,21 @@ private Q_SLOTS:
         QCOMPARE(order, (QList<int>{0, 1, 5, 2, 3, 4}));
     }
 
-    void progressBarIsReachableAndHidden()
+    // The screens load with the menu's progress: it shows while a load reports
+    // and hides again when the load is over.
+    void progressBarShowsWhatALoadReports()
     {
-        m_menu = std::make_unique<Form_UT0>();
-        QCOMPARE(Form_UT0::instance(), m_menu.get());
-        QProgressBar* bar = Form_UT0::instance()->ProgressBar1;
+        m_menu = std::make_unique<Form_UT0>(m_session);
+        m_menu->show();
+        QProgressBar* bar = m_menu->ProgressBar1;
         QVERIFY(bar->isHidden());
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
-        m_menu.reset();
-        QCOMPARE(Form_UT0::instance(), nullptr);
+        m_menu->progress().setPercent(40);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->value(), 40);
+        m_menu->progress().finish();
+        QVERIFY(bar->isHidden());
     }
 
     // -1 stands for the window background between the buttons.
@@ -566,7 +571,7 @@ private Q_SLOTS:
             QTest::keyClick(m_menu.get(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(m_ended, 1);
         QVERIFY(m_messages->boxes().empty());
-        QVERIFY(sysDBOpen());
+        QVERIFY(m_session.sysDBOpen());
     }
 
     void closingTheWindowClosesTheDatabase_data()
@@ -581,14 +586,14 @@ private Q_SLOTS:
         startOnGoodDatabase();
         showMenu();
         if (alreadyClosed)
-            SysDB->Close();
+            m_session.SysDB->Close();
         QVERIFY(m_menu->close());
-        QVERIFY(!sysDBOpen());
+        QVERIFY(!m_session.sysDBOpen());
         QVERIFY(m_messages->boxes().empty());
         QCOMPARE(m_ended, 0);
         // The file is free again for anybody.
         auto again =
-            db::DBEngine::instance().OpenDatabase(databasePath(), true, false, systemConnect());
+            db::DBEngine::instance().OpenDatabase(databasePath(), true, false, m_session.systemConnect());
         QVERIFY(again->isOpen());
     }
 
