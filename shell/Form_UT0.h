@@ -14,6 +14,9 @@ class QPushButton;
 class SingleInstance;
 class StatusLine;
 class Progress;
+namespace legacy {
+class Source;
+}
 
 // The menu window: the program's first and last window. Six large buttons open
 // the function screens modally; a status line explains the button under the
@@ -56,6 +59,10 @@ public:
     bool Form_Load();
     // Probes and opens the system database at DBPath; true when SysDB is open.
     bool DB_Open();
+    // How a legacy file at DBPath is read for its conversion; empty restores the
+    // reader program beside this one. Tests give a source of their own.
+    using LegacySourceMaker = std::function<std::unique_ptr<legacy::Source>(const QString& path)>;
+    void setLegacySourceMaker(LegacySourceMaker maker);
     // Enables or disables buttons 0, 1, 2, 3 and 5.
     void ButtonOnOff(bool OnSw);
 
@@ -74,6 +81,10 @@ public:
     QAction* stDB = nullptr;
 
 protected:
+    // A legacy file where the system database should be: says what it is and
+    // offers to convert it. True when DBPath now holds a file of ours.
+    bool offerLegacyConversion();
+
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,4 +105,5 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
     Session& m_session;
     std::unique_ptr<ProgressBarProgress> m_progress;
+    LegacySourceMaker m_legacySource;
 };
