@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <benchmark/benchmark.h>
-
 #include <functional>
 
 namespace {
@@ -55,7 +54,8 @@ void sideBySide(benchmark::State& state, const std::function<bool()>& ours,
         oursSeconds += a;
         theirsSeconds += b;
     }
-    state.counters["ours_ms"] = benchmark::Counter(oursSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ours_ms"] =
+        benchmark::Counter(oursSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters[std::string(theirName) + "_ms"] =
         benchmark::Counter(theirsSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = theirsSeconds > 0 ? oursSeconds / theirsSeconds : 0;
@@ -88,8 +88,9 @@ void LegacyWriterDietRowsVsSqlite3Import(benchmark::State& state)
         QByteArray line;
         for (qint64 i = 0; i < DietRows; ++i) {
             fillDiet(i, row);
-            line = QByteArray::number(row[0].toInt()) + ',' + QByteArray::number(row[1].toInt()) + ',' +
-                   QByteArray::number(row[2].toInt()) + ',' + QByteArray::number(row[3].toDouble()) + '\n';
+            line = QByteArray::number(row[0].toInt()) + ',' + QByteArray::number(row[1].toInt()) +
+                   ',' + QByteArray::number(row[2].toInt()) + ',' +
+                   QByteArray::number(row[3].toDouble()) + '\n';
             f.write(line);
         }
     }
@@ -100,33 +101,40 @@ void LegacyWriterDietRowsVsSqlite3Import(benchmark::State& state)
                               {QStringLiteral("成分表ID"), ColumnType::Long, 4},
                               {QStringLiteral("分量"), ColumnType::Single, 4}},
                              DietRows, fillDiet);
-    source.addTable(QStringLiteral("USERCHECK"), {{QStringLiteral("PWCK"), ColumnType::Integer, 2}}, {{1}});
-    source.addTable(QStringLiteral("成分表"), {{QStringLiteral("成分表ID"), ColumnType::Long, 4}}, {});
+    source.addTable(QStringLiteral("USERCHECK"), {{QStringLiteral("PWCK"), ColumnType::Integer, 2}},
+                    {{1}});
+    source.addTable(QStringLiteral("成分表"), {{QStringLiteral("成分表ID"), ColumnType::Long, 4}},
+                    {});
     int round = 0;
     sideBySide(
         state,
         [&] {
             const QString path = dir.filePath(QStringLiteral("ours%1.mdb").arg(++round));
             const auto report =
-                maintenance::LegacyWriter(source, maintenance::LegacyReport::Kind::SystemDatabase).write(path);
+                maintenance::LegacyWriter(source, maintenance::LegacyReport::Kind::SystemDatabase)
+                    .write(path);
             QFile::remove(path);
             return report.problemCount == 0;
         },
         [&] {
             const QString path = dir.filePath(QStringLiteral("sqlite%1.db").arg(round));
-            const bool ok = run(QStringLiteral("sqlite3"), {path},
-                                QStringLiteral("CREATE TABLE \"摂取食品\" (\"摂取食品ID\" INTEGER PRIMARY KEY "
-                                               "AUTOINCREMENT NOT NULL, \"健康状態管理ID\" LONG NOT NULL, "
-                                               "\"成分表ID\" LONG NOT NULL, \"分量\" SINGLE);\n"
-                                               ".import --csv '%1' 摂取食品\n")
-                                    .arg(csv));
+            const bool ok =
+                run(QStringLiteral("sqlite3"), {path},
+                    QStringLiteral("CREATE TABLE \"摂取食品\" (\"摂取食品ID\" INTEGER PRIMARY KEY "
+                                   "AUTOINCREMENT NOT NULL, \"健康状態管理ID\" LONG NOT NULL, "
+                                   "\"成分表ID\" LONG NOT NULL, \"分量\" SINGLE);\n"
+                                   ".import --csv '%1' 摂取食品\n")
+                        .arg(csv));
             QFile::remove(path);
             return ok;
         },
         "sqlite3");
     state.counters["rows"] = double(DietRows);
 }
-BENCHMARK(LegacyWriterDietRowsVsSqlite3Import)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(LegacyWriterDietRowsVsSqlite3Import)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 QString largestFixture()
 {

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,8 +49,9 @@ LegacyReport LegacyConversion::writeBeside(const QString& besidePath, QString& w
     const LegacyReport::Kind kind = LegacyWriter::kindOf(m_source);
     // A name of this run's own, created exclusively by the writer.
     for (int attempt = 0;; ++attempt) {
-        work = besidePath + QStringLiteral(".converting-%1")
-                                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        work =
+            besidePath + QStringLiteral(".converting-%1")
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         try {
             LegacyReport report = LegacyWriter(m_source, kind).write(work);
             report.format = legacy::jetFormatName(format);
@@ -106,7 +106,8 @@ LegacyReport LegacyConversion::convertTo(const QString& output)
     try {
         durable::syncFile(work);
         // link() refuses an existing name, so a file that appeared meanwhile is kept.
-        if (::link(QFile::encodeName(work).constData(), QFile::encodeName(absolute).constData()) != 0) {
+        if (::link(QFile::encodeName(work).constData(), QFile::encodeName(absolute).constData()) !=
+            0) {
             if (errno == EEXIST)
                 db::raise(db::err::DatabaseExists, QDir::toNativeSeparators(absolute));
             db::raise(db::err::CannotOpenFile, QDir::toNativeSeparators(absolute));

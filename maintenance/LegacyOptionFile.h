@@ -3,7 +3,6 @@
 #include "maintenance/LegacyReport.h"
 
 #include <QTemporaryDir>
-
 #include <memory>
 
 namespace legacy {

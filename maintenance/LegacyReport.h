@@ -12,9 +12,9 @@ struct LegacyReport {
 
     struct Table {
         QString table;
-        qint64 legacyRows = -1; // rows the legacy file records; -1: the file has no such table
-        qint64 written = 0;     // rows in the new file
-        qint64 refused = 0;     // rows that break a field rule of the new file
+        qint64 legacyRows = -1;   // rows the legacy file records; -1: the file has no such table
+        qint64 written = 0;       // rows in the new file
+        qint64 refused = 0;       // rows that break a field rule of the new file
         QStringList addedColumns; // columns of the legacy file our tables do not have
         bool extraTable = false;  // a table of the legacy file our schema does not have
     };

@@ -99,8 +99,7 @@ public:
 
     // Copies every row of the legacy table into the target table of the same
     // name, whose columns must already include the legacy table's.
-    void copy(const legacy::TableInfo& table, LegacyReport::Table& result,
-              const QString& keyColumn)
+    void copy(const legacy::TableInfo& table, LegacyReport::Table& result, const QString& keyColumn)
     {
         QStringList names, marks;
         for (const legacy::Column& c : table.columns) {
@@ -110,10 +109,10 @@ public:
         result.legacyRows = table.rows;
         if (table.columns.empty())
             return;
-        db::Statement insert = m_target.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(db::quoteIdent(table.name), names.join(QLatin1String(", ")),
-                     marks.join(QLatin1String(", "))));
+        db::Statement insert =
+            m_target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(db::quoteIdent(table.name), names.join(QLatin1String(", ")),
+                                      marks.join(QLatin1String(", "))));
         const int key = keyColumn.isEmpty() ? -1 : table.columnIndex(keyColumn);
         auto cursor = m_source.rows(table.name);
         legacy::Row row;
@@ -133,21 +132,24 @@ public:
                 ++result.refused;
                 ++m_report.problemCount;
                 if (m_report.problems.size() < size_t(LegacyReport::MaxProblems)) {
-                    QString message = QStringLiteral("Error %1：%2").arg(e.number()).arg(e.description());
+                    QString message =
+                        QStringLiteral("Error %1：%2").arg(e.number()).arg(e.description());
                     if (key >= 0)
-                        message = QStringLiteral("%1 = %2: ").arg(table.columns[size_t(key)].name,
-                                                                  row[size_t(key)].toString()) +
-                                  message;
+                        message =
+                            QStringLiteral("%1 = %2: ")
+                                .arg(table.columns[size_t(key)].name, row[size_t(key)].toString()) +
+                            message;
                     m_report.problems.push_back({table.name, read, message});
                 }
             }
         }
         if (read != table.rows)
-            throw db::Error(db::err::CannotOpenDatabase,
-                            QStringLiteral("表 '%1' の件数が一致しません（記録 %2 件、読み取り %3 件）。")
-                                .arg(table.name)
-                                .arg(table.rows)
-                                .arg(read));
+            throw db::Error(
+                db::err::CannotOpenDatabase,
+                QStringLiteral("表 '%1' の件数が一致しません（記録 %2 件、読み取り %3 件）。")
+                    .arg(table.name)
+                    .arg(table.rows)
+                    .arg(read));
     }
 
 private:
@@ -186,8 +188,10 @@ LegacyReport::Kind LegacyWriter::kindOf(legacy::Source& source)
         throw db::Error(db::err::UnrecognisedFormat,
                         QStringLiteral("選択したファイルは、外部料理ファイルでありません。"));
     }
-    throw db::Error(db::err::UnrecognisedFormat,
-                    QStringLiteral("旧形式のファイルですが、ルテナのデータベースでも外部料理ファイルでもありません。"));
+    throw db::Error(
+        db::err::UnrecognisedFormat,
+        QStringLiteral(
+            "旧形式のファイルですが、ルテナのデータベースでも外部料理ファイルでもありません。"));
 }
 
 LegacyReport LegacyWriter::write(const QString& path)
@@ -223,10 +227,10 @@ LegacyReport LegacyWriter::write(const QString& path)
                 const legacy::TableInfo* legacyTable = m_source.table(t.name);
                 if (legacyTable) {
                     for (const legacy::Column& c : legacyTable->columns) {
-                        const bool ours = std::any_of(t.fields.begin(), t.fields.end(),
-                                                      [&](const schema::Field& f) {
-                                                          return f.name.compare(c.name, Qt::CaseInsensitive) == 0;
-                                                      });
+                        const bool ours = std::any_of(
+                            t.fields.begin(), t.fields.end(), [&](const schema::Field& f) {
+                                return f.name.compare(c.name, Qt::CaseInsensitive) == 0;
+                            });
                         if (ours)
                             continue;
                         target->Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
@@ -248,9 +252,9 @@ LegacyReport LegacyWriter::write(const QString& path)
                 QStringList columns;
                 for (const legacy::Column& c : extra.columns)
                     columns << db::quoteIdent(c.name) + QLatin1Char(' ') + declaredType(c);
-                target->Execute(QStringLiteral("CREATE TABLE %1 (%2)")
-                                    .arg(db::quoteIdent(extra.name),
-                                         columns.join(QLatin1String(", "))));
+                target->Execute(
+                    QStringLiteral("CREATE TABLE %1 (%2)")
+                        .arg(db::quoteIdent(extra.name), columns.join(QLatin1String(", "))));
                 target->connection().schemaChanged();
                 LegacyReport::Table result;
                 result.table = extra.name;

@@ -93,7 +93,8 @@ void printLegacy(const maintenance::LegacyReport& report)
     for (const auto& p : report.problems)
         out(QStringLiteral("  除外: %1 の %2 行目: %3").arg(p.table).arg(p.row).arg(p.message));
     if (report.problemCount > qint64(report.problems.size()))
-        out(QStringLiteral("  ほか %1 行を除外").arg(report.problemCount - qint64(report.problems.size())));
+        out(QStringLiteral("  ほか %1 行を除外")
+                .arg(report.problemCount - qint64(report.problems.size())));
     if (!report.keptOriginal.isEmpty())
         out(QStringLiteral("元のファイルは次の名前で残しました: ") +
             QDir::toNativeSeparators(report.keptOriginal));
@@ -106,7 +107,8 @@ void refuseLegacy(const QString& program, const QString& path, legacy::JetFormat
     err(QStringLiteral("Error %1：%2")
             .arg(db::err::UnrecognisedFormat)
             .arg(db::describe(db::err::UnrecognisedFormat, QDir::toNativeSeparators(path))));
-    err(QStringLiteral("このファイルは旧形式（%1）のデータベースです。変換するには: %2 import-legacy \"%3\"")
+    err(QStringLiteral(
+            "このファイルは旧形式（%1）のデータベースです。変換するには: %2 import-legacy \"%3\"")
             .arg(legacy::jetFormatName(format), QFileInfo(program).fileName(),
                  QDir::toNativeSeparators(path)));
 }

@@ -271,9 +271,10 @@ bool Form_UT0::offerLegacyConversion()
         return true;
     const QString name = QFileInfo(m_session.DBPath).fileName();
     if (!MessageService::confirm(
-            QStringLiteral("「%1」は旧形式（%2）のデータベースなので、このままでは使えません。\n"
-                           "このプログラムの形式に変換しますか？\n"
-                           "元のファイルは「%1.legacy-日付-時刻」という名前で同じフォルダに残します。")
+            QStringLiteral(
+                "「%1」は旧形式（%2）のデータベースなので、このままでは使えません。\n"
+                "このプログラムの形式に変換しますか？\n"
+                "元のファイルは「%1.legacy-日付-時刻」という名前で同じフォルダに残します。")
                 .arg(name, legacy::jetFormatName(format))))
         return false;
     maintenance::LegacyReport report;
@@ -290,7 +291,8 @@ bool Form_UT0::offerLegacyConversion()
             text += QStringLiteral("\n%1: %2 件").arg(t.table).arg(t.written);
     }
     if (report.problemCount > 0) {
-        text += QStringLiteral("\n\n規則に合わないため移せなかった行: %1 件（元のファイルには残っています）")
+        text += QStringLiteral(
+                    "\n\n規則に合わないため移せなかった行: %1 件（元のファイルには残っています）")
                     .arg(report.problemCount);
         for (size_t i = 0; i < report.problems.size() && i < 10; ++i)
             text += QStringLiteral("\n%1 %2 行目: %3")

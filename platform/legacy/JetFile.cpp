@@ -1,7 +1,6 @@
 #include "platform/legacy/JetFile.h"
 
 #include <QFile>
-
 #include <cstring>
 
 namespace legacy {

@@ -46,15 +46,14 @@ private:
 
 } // namespace
 
-void MemorySource::addTable(const QString& name, std::vector<Column> columns,
-                            std::vector<Row> rows)
+void MemorySource::addTable(const QString& name, std::vector<Column> columns, std::vector<Row> rows)
 {
     m_tables.push_back({name, std::move(columns), qint64(rows.size())});
     m_rows[name] = std::move(rows);
 }
 
-void MemorySource::addGeneratedTable(const QString& name, std::vector<Column> columns,
-                                     qint64 rows, Generator generate)
+void MemorySource::addGeneratedTable(const QString& name, std::vector<Column> columns, qint64 rows,
+                                     Generator generate)
 {
     m_tables.push_back({name, std::move(columns), rows});
     m_generated[name] = {rows, std::move(generate)};

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -49,16 +48,17 @@ ReaderProcess::ReaderProcess(const QString& program, const QStringList& argument
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const int rc = ::posix_spawn(&m_pid, encoded.front().constData(), &actions, nullptr,
-                                 argv.data(), environ);
+    const int rc =
+        ::posix_spawn(&m_pid, encoded.front().constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (rc != 0) {
         ::close(pipeFds[0]);
         m_pid = -1;
-        throw db::Error(db::err::FileNotFound,
-                        QStringLiteral("旧形式のデータベースを読むプログラム '%1' を起動できません。")
-                            .arg(QDir::toNativeSeparators(program)));
+        throw db::Error(
+            db::err::FileNotFound,
+            QStringLiteral("旧形式のデータベースを読むプログラム '%1' を起動できません。")
+                .arg(QDir::toNativeSeparators(program)));
     }
     m_fd = pipeFds[0];
 }
@@ -129,8 +129,8 @@ bool ReaderProcess::readFrame(quint8& kind, QByteArray& payload)
     }
     const auto* head = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_offset);
     kind = head[0];
-    const quint32 length = quint32(head[1]) | quint32(head[2]) << 8 | quint32(head[3]) << 16 |
-                           quint32(head[4]) << 24;
+    const quint32 length =
+        quint32(head[1]) | quint32(head[2]) << 8 | quint32(head[3]) << 16 | quint32(head[4]) << 24;
     if (length > protocol::MaxFrame) {
         stop();
         streamFailure(QStringLiteral("不正な長さ %1").arg(length));

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QStringDecoder>
 #include <QUuid>
-
 #include <cmath>
 #include <cstring>
 
@@ -71,9 +70,20 @@ private:
 bool knownType(quint32 t)
 {
     switch (t) {
-    case p::Boolean: case p::Byte: case p::Integer: case p::Long: case p::Currency:
-    case p::Single: case p::Double: case p::DateTime: case p::Binary: case p::Text:
-    case p::Ole: case p::Memo: case p::Guid: case p::Numeric:
+    case p::Boolean:
+    case p::Byte:
+    case p::Integer:
+    case p::Long:
+    case p::Currency:
+    case p::Single:
+    case p::Double:
+    case p::DateTime:
+    case p::Binary:
+    case p::Text:
+    case p::Ole:
+    case p::Memo:
+    case p::Guid:
+    case p::Numeric:
         return true;
     default:
         return false;
@@ -196,8 +206,8 @@ class ReaderCursor : public RowCursor {
 public:
     ReaderCursor(const QString& reader, const QString& path, const TableInfo& table,
                  bool codePageText, int timeoutMs)
-        : m_process(reader, {QStringLiteral("rows"), path, table.name}, timeoutMs),
-          m_table(table), m_text(codePageText)
+        : m_process(reader, {QStringLiteral("rows"), path, table.name}, timeoutMs), m_table(table),
+          m_text(codePageText)
     {
         quint8 kind = 0;
         QByteArray payload;
@@ -206,7 +216,8 @@ public:
         if (!m_process.readFrame(kind, payload) || kind != p::Table)
             unexpected(kind, payload);
         const TableInfo announced = parseTable(payload, codePageText);
-        bool same = announced.name == table.name && announced.columns.size() == table.columns.size();
+        bool same =
+            announced.name == table.name && announced.columns.size() == table.columns.size();
         for (size_t i = 0; same && i < table.columns.size(); ++i)
             same = announced.columns[i].name == table.columns[i].name &&
                    announced.columns[i].type == table.columns[i].type;

@@ -36,7 +36,9 @@ class TestLegacyCommand : public QObject {
     QString legacyFile(const QString& name)
     {
         const QString path = m_dir.filePath(name);
-        QFile::copy(qEnvironmentVariable("WQS_TEST_DATA") + QStringLiteral("/legacy-jet/jet4-types.mdb"), path);
+        QFile::copy(qEnvironmentVariable("WQS_TEST_DATA") +
+                        QStringLiteral("/legacy-jet/jet4-types.mdb"),
+                    path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return path;
     }
@@ -56,9 +58,11 @@ private Q_SLOTS:
         const Run run = program({command, path});
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(QStringLiteral("Error 3343：")), qPrintable(run.err));
-        QVERIFY2(run.err.contains(QStringLiteral("旧形式（Jet 4）")) && run.err.contains(QStringLiteral("import-legacy")),
+        QVERIFY2(run.err.contains(QStringLiteral("旧形式（Jet 4）")) &&
+                     run.err.contains(QStringLiteral("import-legacy")),
                  qPrintable(run.err));
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("WQSD13.mdb")});
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("WQSD13.mdb")});
         QFile::remove(path);
     }
 
@@ -78,14 +82,12 @@ private Q_SLOTS:
         const Run run = program(arguments);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(QStringLiteral("Error 3343：")), qPrintable(run.err));
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("other.mdb")});
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("other.mdb")});
         QFile::remove(path);
     }
 
-    void importUsage()
-    {
-        QCOMPARE(program({QStringLiteral("import-legacy")}).code, 2);
-    }
+    void importUsage() { QCOMPARE(program({QStringLiteral("import-legacy")}).code, 2); }
 };
 
 QTEST_GUILESS_MAIN(TestLegacyCommand)

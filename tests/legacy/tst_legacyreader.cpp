@@ -4,10 +4,10 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QtEndian>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace legacy;
 
@@ -101,9 +101,10 @@ private Q_SLOTS:
         const TableInfo* table = source.table(QStringLiteral("table1"));
         QVERIFY(table);
         QCOMPARE(table->rows, 2);
-        const std::vector<ColumnType> types = {ColumnType::Text,    ColumnType::Text,     ColumnType::Byte,
-                                               ColumnType::Integer, ColumnType::Long,     ColumnType::Double,
-                                               ColumnType::DateTime, ColumnType::Currency, ColumnType::Boolean};
+        const std::vector<ColumnType> types = {
+            ColumnType::Text,     ColumnType::Text,     ColumnType::Byte,
+            ColumnType::Integer,  ColumnType::Long,     ColumnType::Double,
+            ColumnType::DateTime, ColumnType::Currency, ColumnType::Boolean};
         QCOMPARE(table->columns.size(), types.size());
         for (size_t i = 0; i < types.size(); ++i)
             QCOMPARE(table->columns[i].type, types[i]);
@@ -259,8 +260,8 @@ private Q_SLOTS:
         QTest::newRow("short frame")
             << QByteArray("printf 'H\\001\\000\\000\\000\\001T\\003\\000\\000\\000\\005\\000a'")
             << QStringLiteral("短いフレーム");
-        QTest::newRow("stops early")
-            << QByteArray("printf 'H\\001\\000\\000\\000\\001'; exit 4") << QStringLiteral("終了コード 4");
+        QTest::newRow("stops early") << QByteArray("printf 'H\\001\\000\\000\\000\\001'; exit 4")
+                                     << QStringLiteral("終了コード 4");
         QTest::newRow("missing program") << QByteArray() << QStringLiteral("起動できません");
     }
     void brokenReader()

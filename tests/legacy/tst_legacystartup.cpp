@@ -30,12 +30,18 @@ QByteArray digest(const QString& path)
 std::unique_ptr<Source> systemSource(const QString&)
 {
     auto source = std::make_unique<MemorySource>();
-    source->addTable("成分表", {{"成分表ID", ColumnType::Long, 4}, {"食品番号", ColumnType::Text, 10},
-                               {"食品群", ColumnType::Text, 20}, {"食品名", ColumnType::Text, 30},
-                               {"細分", ColumnType::Text, 30}, {"廃棄率", ColumnType::Double, 8}},
+    source->addTable("成分表",
+                     {{"成分表ID", ColumnType::Long, 4},
+                      {"食品番号", ColumnType::Text, 10},
+                      {"食品群", ColumnType::Text, 20},
+                      {"食品名", ColumnType::Text, 30},
+                      {"細分", ColumnType::Text, 30},
+                      {"廃棄率", ColumnType::Double, 8}},
                      {{1, "01001", "穀類", "こめ", "精白米", 0.0}});
-    source->addTable("摂取食品", {{"摂取食品ID", ColumnType::Long, 4}, {"健康状態管理ID", ColumnType::Long, 4},
-                                {"成分表ID", ColumnType::Long, 4}},
+    source->addTable("摂取食品",
+                     {{"摂取食品ID", ColumnType::Long, 4},
+                      {"健康状態管理ID", ColumnType::Long, 4},
+                      {"成分表ID", ColumnType::Long, 4}},
                      {{1, 1, 1}, {2, 1, 1}});
     source->addTable("USERCHECK", {{"PWCK", ColumnType::Integer, 2}}, {{1}});
     return source;
@@ -75,11 +81,13 @@ private Q_SLOTS:
         m_messages = std::make_unique<ScriptedMessageService>();
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("db")));
         m_path = QDir(dbFolder()).filePath(QStringLiteral("WQSD13.mdb"));
-        QVERIFY(QFile::copy(qEnvironmentVariable("WQS_TEST_DATA") + QStringLiteral("/legacy-jet/jet4-types.mdb"),
+        QVERIFY(QFile::copy(qEnvironmentVariable("WQS_TEST_DATA") +
+                                QStringLiteral("/legacy-jet/jet4-types.mdb"),
                             m_path));
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
         m_original = digest(m_path);
-        QVERIFY(Settings::save(Settings::programName(), QStringLiteral("StUp"), QStringLiteral("DBPath"), m_path));
+        QVERIFY(Settings::save(Settings::programName(), QStringLiteral("StUp"),
+                               QStringLiteral("DBPath"), m_path));
     }
     void cleanup()
     {
@@ -101,13 +109,16 @@ private Q_SLOTS:
         const auto& boxes = m_messages->boxes();
         QCOMPARE(boxes.size(), size_t(2));
         QCOMPARE(boxes[0].buttons, MessageService::Buttons::OkCancel);
-        QVERIFY2(boxes[0].text.contains(QStringLiteral("旧形式（Jet 4）")), qPrintable(boxes[0].text));
-        QVERIFY2(boxes[1].text.contains(QStringLiteral("摂取食品: 2 件")), qPrintable(boxes[1].text));
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("旧形式（Jet 4）")),
+                 qPrintable(boxes[0].text));
+        QVERIFY2(boxes[1].text.contains(QStringLiteral("摂取食品: 2 件")),
+                 qPrintable(boxes[1].text));
         QVERIFY(session.sysDBOpen());
         QVERIFY(session.DBOpenFlg);
         QVERIFY(dataButtonsEnabled(menu));
 
-        QStringList kept = QDir(dbFolder()).entryList({QStringLiteral("WQSD13.mdb.legacy-*")}, QDir::Files);
+        QStringList kept =
+            QDir(dbFolder()).entryList({QStringLiteral("WQSD13.mdb.legacy-*")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(digest(QDir(dbFolder()).filePath(kept.first())), m_original);
         QVERIFY(boxes[1].text.contains(kept.first()));
@@ -124,7 +135,8 @@ private Q_SLOTS:
         QVERIFY(!session.sysDBOpen());
         QVERIFY(!dataButtonsEnabled(menu));
         QCOMPARE(digest(m_path), m_original);
-        QCOMPARE(QDir(dbFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("WQSD13.mdb")});
+        QCOMPARE(QDir(dbFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("WQSD13.mdb")});
     }
 
     // The real reader on a Jet file that is not the main application's.
@@ -138,10 +150,12 @@ private Q_SLOTS:
         const auto& boxes = m_messages->boxes();
         QCOMPARE(boxes.size(), size_t(2));
         QCOMPARE(boxes[1].title, QStringLiteral("エラー"));
-        QVERIFY2(boxes[1].text.startsWith(QStringLiteral("Error 3343：")), qPrintable(boxes[1].text));
+        QVERIFY2(boxes[1].text.startsWith(QStringLiteral("Error 3343：")),
+                 qPrintable(boxes[1].text));
         QVERIFY(!session.sysDBOpen());
         QCOMPARE(digest(m_path), m_original);
-        QCOMPARE(QDir(dbFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("WQSD13.mdb")});
+        QCOMPARE(QDir(dbFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("WQSD13.mdb")});
     }
 };
 

@@ -8,12 +8,11 @@
 #include "platform/legacy/ReaderProtocol.h"
 
 // glib first: mdbtools.h includes it inside its extern "C" block.
-#include <glib.h>
-#include <mdbtools.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <glib.h>
+#include <mdbtools.h>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
