@@ -15,6 +15,11 @@ TextDecoder::TextDecoder(bool codePage)
     if (U_FAILURE(status) || !m_converter)
         throw db::Error(db::err::NotSupported,
                         QStringLiteral("日本語コードページ（CP932）の変換が使えません。"));
+    // Bytes that are no Japanese text fail the value instead of becoming U+FFFD.
+    ucnv_setToUCallBack(m_converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        throw db::Error(db::err::NotSupported,
+                        QStringLiteral("日本語コードページ（CP932）の変換が使えません。"));
 }
 
 TextDecoder::~TextDecoder()

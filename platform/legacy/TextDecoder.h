@@ -15,7 +15,8 @@ public:
     TextDecoder(const TextDecoder&) = delete;
     TextDecoder& operator=(const TextDecoder&) = delete;
 
-    // False when the bytes cannot be text of that form (an odd UCS-2 length).
+    // False when the bytes cannot be text of that form: an odd UCS-2 length, or
+    // bytes that are not CP932.
     bool decode(const char* data, qsizetype size, QString& text);
 
 private:

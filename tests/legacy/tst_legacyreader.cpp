@@ -189,9 +189,27 @@ private Q_SLOTS:
 
         ReaderSource source(path);
         QStringList texts;
-        for (const Row& r : allRows(source, QStringLiteral("Table1")))
-            texts << r[0].toString();
+        const auto readTexts = [&] {
+            QStringList all;
+            for (const Row& r : allRows(source, QStringLiteral("Table1")))
+                all << r[0].toString();
+            return all;
+        };
+        texts = readTexts();
         QVERIFY2(texts.contains(QStringLiteral("食品名ｱ")), qPrintable(texts.join(u',')));
+
+        // A lead byte without its trail byte is no text: never read as U+FFFD.
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(at + 6));
+        QCOMPARE(f.write("\x81", 1), 1);
+        f.close();
+        try {
+            readTexts();
+            QFAIL("undecodable text was read");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.description().contains(QStringLiteral("文字列（A）")),
+                     qPrintable(e.description()));
+        }
     }
 
     // Damaged and hostile files end in db::Error, never in a crash or hang of
