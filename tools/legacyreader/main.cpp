@@ -64,8 +64,10 @@ void limitSelf()
     // A damaged file must not make libmdb eat the machine or leave a core behind.
     struct rlimit none = {0, 0};
     setrlimit(RLIMIT_CORE, &none);
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow memory alone is larger
     struct rlimit memory = {rlim_t(1) << 31, rlim_t(1) << 31};
     setrlimit(RLIMIT_AS, &memory);
+#endif
 }
 
 std::string tableFrame(MdbTableDef* table)
