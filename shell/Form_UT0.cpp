@@ -1,8 +1,13 @@
 #include "shell/Form_UT0.h"
 
+#include "maintenance/LegacyConversion.h"
+#include "platform/db/DbEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/desktop/HelpLauncher.h"
+#include "platform/desktop/HourglassCursor.h"
 #include "platform/desktop/Look.h"
+#include "platform/legacy/JetFile.h"
+#include "platform/legacy/ReaderSource.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/ProgressBarProgress.h"
 #include "platform/desktop/StatusLine.h"
@@ -11,6 +16,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -59,6 +66,7 @@ private:
 Form_UT0::Form_UT0(Session& session, ScreenOpeners screens, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_startUp(session), m_screens(std::move(screens))
 {
+    m_startUp.setBeforeOpen([this] { return offerLegacyConversion(); });
     setObjectName(QStringLiteral("Form_UT0"));
     setWindowTitle(designedTitle());
     HelpLauncher::setHelpTopic(this, HelpTopic);
@@ -159,6 +167,52 @@ bool Form_UT0::Form_Load()
     if (outcome.state == StartUp::State::SecondInstance)
         return false;
     apply(outcome);
+    return true;
+}
+
+void Form_UT0::setLegacySourceMaker(LegacySourceMaker maker)
+{
+    m_legacySource = std::move(maker);
+}
+
+bool Form_UT0::offerLegacyConversion()
+{
+    const legacy::JetFormat format = legacy::jetFormat(m_session.DBPath);
+    if (format == legacy::JetFormat::None)
+        return true;
+    const QString name = QFileInfo(m_session.DBPath).fileName();
+    if (!MessageService::confirm(
+            QStringLiteral(
+                "「%1」は旧形式（%2）のデータベースなので、このままでは使えません。\n"
+                "このプログラムの形式に変換しますか？\n"
+                "元のファイルは「%1.legacy-日付-時刻」という名前で同じフォルダに残します。")
+                .arg(name, legacy::jetFormatName(format))))
+        return false;
+    maintenance::LegacyReport report;
+    {
+        HourglassCursor hourglass;
+        std::unique_ptr<legacy::Source> source =
+            m_legacySource ? m_legacySource(m_session.DBPath)
+                           : std::make_unique<legacy::ReaderSource>(m_session.DBPath);
+        report = maintenance::LegacyConversion(m_session.DBPath, *source).convertInPlace();
+    }
+    QString text = QStringLiteral("データベースを変換しました。");
+    for (const auto& t : report.tables) {
+        if (t.legacyRows >= 0)
+            text += QStringLiteral("\n%1: %2 件").arg(t.table).arg(t.written);
+    }
+    if (report.problemCount > 0) {
+        text += QStringLiteral(
+                    "\n\n規則に合わないため移せなかった行: %1 件（元のファイルには残っています）")
+                    .arg(report.problemCount);
+        for (size_t i = 0; i < report.problems.size() && i < 10; ++i)
+            text += QStringLiteral("\n%1 %2 行目: %3")
+                        .arg(report.problems[i].table)
+                        .arg(report.problems[i].row)
+                        .arg(report.problems[i].message);
+    }
+    text += QStringLiteral("\n\n元のファイル: ") + QDir::toNativeSeparators(report.keptOriginal);
+    MessageService::notice(text);
     return true;
 }
 

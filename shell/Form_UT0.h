@@ -16,6 +16,9 @@ class QProgressBar;
 class QPushButton;
 class StatusLine;
 class Progress;
+namespace legacy {
+class Source;
+}
 
 // The menu window: the program's first and last window. Six large buttons open
 // the function screens modally; a status line explains the button under the
@@ -53,6 +56,10 @@ public:
     bool Form_Load();
     // Probes and opens the system database at DBPath; true when SysDB is open.
     bool DB_Open();
+    // How a legacy file at DBPath is read for its conversion; empty restores the
+    // reader program beside this one. Tests give a source of their own.
+    using LegacySourceMaker = std::function<std::unique_ptr<legacy::Source>(const QString& path)>;
+    void setLegacySourceMaker(LegacySourceMaker maker);
     // Enables or disables buttons 0, 1, 2, 3 and 5; データベースの復旧 stays
     // enabled while the file at DBPath is damaged.
     void ButtonOnOff(bool OnSw);
@@ -85,6 +92,10 @@ private:
     QMenu* stSet = nullptr;
     QAction* stDB = nullptr;
 
+    // A legacy file where the system database should be: says what it is and
+    // offers to convert it. True when DBPath now holds a file of ours.
+    bool offerLegacyConversion();
+
     QWidget* m_client = nullptr;
     // True while the status line shows the general description.
     bool StBarFlg = false;
@@ -97,4 +108,5 @@ private:
     ScreenOpeners m_screens;
     ProgramEnder m_programEnder;
     std::unique_ptr<ProgressBarProgress> m_progress;
+    LegacySourceMaker m_legacySource;
 };

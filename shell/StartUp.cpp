@@ -113,6 +113,22 @@ StartUp::Outcome StartUp::run()
 StartUp::Outcome StartUp::openDatabase()
 {
     Outcome outcome;
+    if (m_beforeOpen) {
+        outcome.state = State::OpenFailed;
+        outcome.dataButtons = false;
+        try {
+            if (!m_beforeOpen())
+                return outcome;
+        } catch (const db::Error& e) {
+            outcome.message = commonError(e.number(), e.description());
+            return outcome;
+        } catch (const std::bad_alloc&) {
+            outcome.message =
+                commonError(db::err::OutOfMemory, db::describe(db::err::OutOfMemory));
+            return outcome;
+        }
+        outcome = Outcome{};
+    }
     try {
         if (GetPasswordCheck(m_session) == 1) {
             m_session.openSysDB(true);

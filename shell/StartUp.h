@@ -3,6 +3,7 @@
 #include "platform/desktop/MessageService.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,11 @@ public:
     // Probes the password protection and opens SysDB at DBPath exclusively.
     Outcome openDatabase();
 
+    // Runs before every open of DBPath (the menu offers to convert a legacy
+    // file there); false stops the open, the user having been told why.
+    using BeforeOpen = std::function<bool()>;
+    void setBeforeOpen(BeforeOpen hook) { m_beforeOpen = std::move(hook); }
+
     static QString designedTitle();
     static QString versionTitle();
     static QString generalDescription();
@@ -70,4 +76,5 @@ private:
     Session& m_session;
     QString m_programFolder;
     std::unique_ptr<SingleInstance> m_instance;
+    BeforeOpen m_beforeOpen;
 };
