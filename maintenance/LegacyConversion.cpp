@@ -1,9 +1,9 @@
 #include "maintenance/LegacyConversion.h"
 
-#include "maintenance/DurableFile.h"
-#include "maintenance/FileLock.h"
 #include "maintenance/LegacyWriter.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DurableFile.h"
+#include "platform/db/FileLock.h"
 #include "platform/legacy/JetFile.h"
 #include "platform/legacy/Source.h"
 
@@ -18,6 +18,8 @@
 
 namespace maintenance {
 
+namespace durable = db::durable;
+
 namespace {
 
 void removeQuietly(const QString& path)
@@ -26,6 +28,12 @@ void removeQuietly(const QString& path)
         durable::removeFile(path);
     } catch (const db::Error&) {
     }
+}
+
+// The new file's data on the disk before its name is.
+void syncFile(const QString& path)
+{
+    db::FileLock::open(path, true)->sync();
 }
 
 } // namespace
@@ -73,7 +81,7 @@ LegacyReport LegacyConversion::convertInPlace()
         db::raise(db::err::FileNotFound, QDir::toNativeSeparators(m_path));
     const QString target = info.canonicalFilePath();
     // Our own programs keep out of the file while it is replaced.
-    FileLock lock(target);
+    const std::shared_ptr<db::FileLock> lock = db::FileLock::open(target, true);
     QString work;
     LegacyReport report = writeBeside(target, work);
     QString kept;
@@ -81,9 +89,9 @@ LegacyReport LegacyConversion::convertInPlace()
         struct stat st {};
         if (::stat(QFile::encodeName(target).constData(), &st) == 0)
             ::chmod(QFile::encodeName(work).constData(), st.st_mode & 07777);
-        durable::syncFile(work);
+        syncFile(work);
         durable::syncFolder(QFileInfo(work).absolutePath());
-        kept = durable::keepCopy(target, keptName(target));
+        kept = durable::keepCopy(lock->fd(), target, keptName(target));
         durable::replace(work, target);
     } catch (...) {
         removeQuietly(work);
@@ -104,7 +112,7 @@ LegacyReport LegacyConversion::convertTo(const QString& output)
     QString work;
     LegacyReport report = writeBeside(absolute, work);
     try {
-        durable::syncFile(work);
+        syncFile(work);
         // link() refuses an existing name, so a file that appeared meanwhile is kept.
         if (::link(QFile::encodeName(work).constData(), QFile::encodeName(absolute).constData()) !=
             0) {

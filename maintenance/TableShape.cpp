@@ -72,12 +72,18 @@ bool valueFits(const RecordValue& v, const TableShape::Column& c)
 
 TableShape::Column text(bool required = true)
 {
-    return {FieldType::Memo, 0, required, true, false};
+    TableShape::Column column;
+    column.type = FieldType::Memo;
+    column.required = required;
+    return column;
 }
 
 TableShape::Column integer()
 {
-    return {FieldType::Long, 0, true, true, false};
+    TableShape::Column column;
+    column.type = FieldType::Long;
+    column.required = true;
+    return column;
 }
 
 } // namespace
