@@ -167,6 +167,13 @@ sqlite3_stmt* Statement::live() const
     return m_stmt;
 }
 
+void Statement::bindColumn(int index, const Statement& source, int column)
+{
+    const int rc = sqlite3_bind_value(live(), index, sqlite3_column_value(source.live(), column));
+    if (rc != SQLITE_OK)
+        raiseSqlite(m_db, rc);
+}
+
 void Statement::bind(int index, const QVariant& value)
 {
     live();

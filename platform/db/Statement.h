@@ -26,6 +26,9 @@ public:
 
     void bind(int index, const QVariant& value); // index from 1
     void bindAll(const QVariantList& values);
+    // Binds a column of another statement's current row as it is stored, for
+    // copies between files that must not change a value on the way.
+    void bindColumn(int index, const Statement& source, int column);
     bool step();                              // true while there is a row
     void reset();                             // ready to run again; bindings stay
     int run(const QVariantList& values = {}); // reset, bind, step to the end; rows changed

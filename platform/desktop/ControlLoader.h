@@ -8,8 +8,9 @@
 class QWidget;
 
 // Creates a control of the control library by its identifier "Library.Class"
-// without linking the library: the library is found next to the program (or in
-// the folder named by WQS_BIN_DIR) and loaded as a plugin. Only names cross: the
+// without linking the library: the library is found next to the program, in the
+// library folder of the installation the program is in (or in the folder named
+// by WQS_BIN_DIR) and loaded as a plugin. Only names cross: the
 // caller uses the control's properties and signals by name.
 class ControlLoader {
 public:
@@ -19,7 +20,11 @@ public:
     // in errorNumber (both optional).
     static QWidget* createControl(const QString& progId, QWidget* parent,
                                   QString* errorText = nullptr, int* errorNumber = nullptr);
+    // The same, looking in folders.
+    static QWidget* createControl(const QString& progId, QWidget* parent,
+                                  const QStringList& folders, QString* errorText, int* errorNumber);
 
-    // Where libraries are looked for, in order.
+    // Where libraries are looked for, in order, by a program in programFolder.
     static QStringList searchFolders();
+    static QStringList searchFolders(const QString& programFolder);
 };

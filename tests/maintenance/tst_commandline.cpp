@@ -76,10 +76,9 @@ class TestCommandLine : public QObject {
     // The program's own stored database path, as the file selection saves it.
     void storeDatabasePath(const QString& path)
     {
-        Settings::setFolder(config());
+        Settings::ScopedFolder folder(config());
         QVERIFY(Settings::save(QStringLiteral("WQS_VU130"), QStringLiteral("StUp"),
                                QStringLiteral("DBPath"), path));
-        Settings::setFolder({});
     }
 
     static void damage(const QString& path)
