@@ -18,22 +18,14 @@
 
 namespace maintenance {
 
-namespace durable = db::durable;
-
 namespace {
 
 void removeQuietly(const QString& path)
 {
     try {
-        durable::removeFile(path);
+        db::durable::removeFile(path);
     } catch (const db::Error&) {
     }
-}
-
-// The new file's data on the disk before its name is.
-void syncFile(const QString& path)
-{
-    db::FileLock::open(path, true)->sync();
 }
 
 } // namespace
@@ -81,7 +73,7 @@ LegacyReport LegacyConversion::convertInPlace()
         db::raise(db::err::FileNotFound, QDir::toNativeSeparators(m_path));
     const QString target = info.canonicalFilePath();
     // Our own programs keep out of the file while it is replaced.
-    const std::shared_ptr<db::FileLock> lock = db::FileLock::open(target, true);
+    const auto lock = db::FileLock::open(target, true);
     QString work;
     LegacyReport report = writeBeside(target, work);
     QString kept;
@@ -89,10 +81,10 @@ LegacyReport LegacyConversion::convertInPlace()
         struct stat st {};
         if (::stat(QFile::encodeName(target).constData(), &st) == 0)
             ::chmod(QFile::encodeName(work).constData(), st.st_mode & 07777);
-        syncFile(work);
-        durable::syncFolder(QFileInfo(work).absolutePath());
-        kept = durable::keepCopy(lock->fd(), target, keptName(target));
-        durable::replace(work, target);
+        db::durable::syncFile(work);
+        db::durable::syncFolder(QFileInfo(work).absolutePath());
+        kept = db::durable::keepCopy(lock->fd(), target, keptName(target));
+        db::durable::replace(work, target);
     } catch (...) {
         removeQuietly(work);
         if (!kept.isEmpty())
@@ -112,7 +104,7 @@ LegacyReport LegacyConversion::convertTo(const QString& output)
     QString work;
     LegacyReport report = writeBeside(absolute, work);
     try {
-        syncFile(work);
+        db::durable::syncFile(work);
         // link() refuses an existing name, so a file that appeared meanwhile is kept.
         if (::link(QFile::encodeName(work).constData(), QFile::encodeName(absolute).constData()) !=
             0) {
@@ -120,8 +112,8 @@ LegacyReport LegacyConversion::convertTo(const QString& output)
                 db::raise(db::err::DatabaseExists, QDir::toNativeSeparators(absolute));
             db::raise(db::err::CannotOpenFile, QDir::toNativeSeparators(absolute));
         }
-        durable::removeFile(work);
-        durable::syncFolder(QFileInfo(absolute).absolutePath());
+        db::durable::removeFile(work);
+        db::durable::syncFolder(QFileInfo(absolute).absolutePath());
     } catch (...) {
         removeQuietly(work);
         throw;

@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DurableFile.h"
 #include "platform/db/FileLock.h"
+#include "platform/db/SqlitePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,8 @@ void unlinkQuietly(const QString& path)
 
 QString resolvedDatabasePath(const QString& path)
 {
+    if (db::SqlitePath::tooLong(path))
+        db::raisePathTooLong(QDir::toNativeSeparators(path));
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         db::raise(db::err::FileNotFound, QDir::toNativeSeparators(path));

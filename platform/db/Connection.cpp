@@ -4,6 +4,7 @@
 #include "platform/db/FileLock.h"
 #include "platform/db/JapaneseCollation.h"
 #include "platform/db/SqliteHeader.h"
+#include "platform/db/SqlitePath.h"
 #include "platform/db/Statement.h"
 
 #include <QCryptographicHash>
@@ -87,8 +88,10 @@ sqlite3* Connection::handle() const
 
 void Connection::openSqlite(int flags)
 {
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
-                                   flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    m_sqlitePath = std::make_unique<SqlitePath>(m_path);
+    const int rc =
+        sqlite3_open_v2(m_sqlitePath->name().constData(), &m_db,
+                        flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, m_sqlitePath->vfs());
     if (rc != SQLITE_OK) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -144,6 +147,8 @@ void Connection::holdSqliteLock()
 
 std::shared_ptr<Connection> Connection::open(const QString& path, const OpenOptions& options)
 {
+    if (SqlitePath::tooLong(path))
+        raisePathTooLong(nativePath(path));
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         raise(err::FileNotFound, nativePath(path));
@@ -259,6 +264,7 @@ void Connection::close()
             sqlite3_close_v2(m_db); // a plain statement still alive in some caller's scope
         m_db = nullptr;
     }
+    m_sqlitePath.reset();
     // Only now, with SQLite's own descriptor gone, may the lock descriptor close.
     m_lock.reset();
 }

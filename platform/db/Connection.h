@@ -12,6 +12,7 @@ namespace db {
 
 class FileLock;
 class RecordsetImpl;
+class SqlitePath;
 class Statement;
 
 // Finalises the statements of a recordset whose database is closing.
@@ -100,6 +101,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::shared_ptr<FileLock> m_lock;
+    std::unique_ptr<SqlitePath> m_sqlitePath;
     QString m_path;
     bool m_exclusive = false;
     bool m_readOnly = false;

@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DurableFile.h"
 #include "platform/db/FileLock.h"
+#include "platform/db/SqlitePath.h"
 #include "platform/db/Statement.h"
 
 #include <QDir>
@@ -66,8 +67,9 @@ void DBEngine::CompactDatabase(Database& source, const std::shared_ptr<FileLock>
     // only slow the one pass that reads every page.
     Statement(source.handle(), QStringLiteral("PRAGMA cell_size_check = OFF")).run();
     Statement(source.handle(), QStringLiteral("PRAGMA cache_size = -2000")).run();
+    const SqlitePath target(destination->path());
     Statement vacuum(source.handle(), QStringLiteral("VACUUM INTO ?"));
-    vacuum.bind(1, destination->path());
+    vacuum.bind(1, QString::fromLocal8Bit(target.name()));
     vacuum.step();
     Statement(source.handle(), QStringLiteral("PRAGMA cell_size_check = ON")).run();
 

@@ -89,6 +89,15 @@ void fail(const QString& what, const QString& path, int error)
                     .arg(QDir::toNativeSeparators(path), what, systemReason(error)));
 }
 
+void syncFile(const QString& path)
+{
+    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        fail(QStringLiteral("を開けません"), path, errno);
+    if (::fsync(fd.get()) != 0)
+        fail(QStringLiteral("をディスクに書き込めません"), path, errno);
+}
+
 void syncFolder(const QString& folder)
 {
     FileDescriptor fd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

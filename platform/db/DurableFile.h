@@ -8,6 +8,7 @@
 // what the system said, in Japanese.
 namespace db::durable {
 
+void syncFile(const QString& path);
 void syncFolder(const QString& folder);
 // Removes path if it exists; a missing file is fine.
 void removeFile(const QString& path);

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 #include <QDir>
@@ -339,6 +340,62 @@ private Q_SLOTS:
                 nulled = t.nulled;
         }
         QCOMPARE(nulled, bad);
+    }
+
+    void longPathsWorkUpToTheSystemsLimit()
+    {
+        // Some 250 Japanese characters in nested folders: far past SQLite's 512 bytes.
+        QString where = folder();
+        for (int i = 0; i < 9; ++i)
+            where += QStringLiteral("/栄養管理データの保存用フォルダー第%1階層目の長い名前").arg(i);
+        QVERIFY(QDir().mkpath(where));
+        const QString path = copyAs(m_small, where, QStringLiteral("WQSD13.mdb"));
+        QVERIFY(QFile::encodeName(path).size() > 700);
+        try {
+            auto database = db::DBEngine::instance().OpenDatabase(
+                path, true, false, QStringLiteral(";pwd=") + Password);
+            database->Execute(
+                QStringLiteral("INSERT INTO 料理分類 (料理分類) VALUES ('長いパス')"));
+            database->Close();
+            maintenance::Compaction(path, Password).run();
+            QVERIFY(maintenance::Repair(path, Password).check().intact);
+            // Plain SQLite cannot take the path: the page to damage is found on a copy.
+            const QString shortCopy = copyAs(path, folder(), QStringLiteral("WQSD13.mdb"));
+            const int size = pageSize(shortCopy);
+            for (const auto& [page, info] : pageMap(shortCopy)) {
+                if (info.table == schema::table::Recipes && info.kind == QLatin1String("leaf")) {
+                    wreckPage(path, page, size);
+                    break;
+                }
+            }
+            QVERIFY(!maintenance::Repair(path, Password).run().intact);
+            auto repaired = db::DBEngine::instance().OpenDatabase(
+                path, true, false, QStringLiteral(";pwd=") + Password);
+            auto rows = repaired->prepare(
+                QStringLiteral("SELECT count(*) FROM 料理分類 WHERE 料理分類 = '長いパス'"));
+            QVERIFY(rows.step());
+            QCOMPARE(rows.columnInt64(0), 1);
+            repaired->Close();
+        } catch (const db::Error& e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(QDir(where).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("~wqs")),
+                 QStringList());
+
+        const QString tooLong = where + QLatin1Char('/') + QString(4000, QLatin1Char('x'));
+        for (const auto& run : std::vector<std::function<void()>>{
+                 [&] { db::DBEngine::instance().OpenDatabase(tooLong); },
+                 [&] { maintenance::Compaction(tooLong, Password).run(); },
+                 [&] { maintenance::Repair(tooLong, Password).check(); }}) {
+            try {
+                run();
+                QFAIL("a path past the system's limit was taken");
+            } catch (const db::Error& e) {
+                QCOMPARE(e.number(), int(db::err::NotValidPath));
+                QVERIFY2(e.description().contains(QStringLiteral("長すぎます")),
+                         qPrintable(e.description()));
+            }
+        }
     }
 
     void utf16FileIsRefusedEverywhere_data()
