@@ -4,6 +4,7 @@
 #include "platform/db/DbEngine.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
+#include "schema/FoodNumberAllocator.h"
 #include "schema/Schema.h"
 
 #include <QFile>
@@ -58,22 +59,7 @@ FormattedNumber FormatNumberText(const QString& text, int decimals)
 
 QString NextFoodNumber(db::Database& database)
 {
-    std::vector<bool> used(schema::LastFoodNumber + 1, false);
-    db::Statement numbers =
-        database.prepare(QStringLiteral("SELECT 食品番号 FROM 成分表 WHERE 食品番号 LIKE ?"));
-    numbers.bind(1, QStringLiteral("_____-A"));
-    while (numbers.step()) {
-        const std::string_view utf8 = numbers.columnUtf8(0);
-        const int n =
-            schema::parseFoodNumber(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-        if (n > 0)
-            used[size_t(n)] = true;
-    }
-    for (int n = schema::FirstFoodNumber; n <= schema::LastFoodNumber; ++n) {
-        if (!used[size_t(n)])
-            return schema::foodNumber(n);
-    }
-    return QString();
+    return FoodNumberAllocator(database).next();
 }
 
 void CreateExternalDB(const QString& path)

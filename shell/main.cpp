@@ -1,9 +1,11 @@
-#include "shell/CommandLine.h"
 #include "maintenance/Repair.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
+#include "platform/desktop/StandardTexts.h"
 #include "schema/Schema.h"
 #include "schema/Session.h"
+#include "shell/CommandLine.h"
+#include "shell/ExchangeCommands.h"
 #include "shell/Form_UT0.h"
 #include "shell/Screens.h"
 #include "shell/SignalCloser.h"
@@ -17,15 +19,17 @@ int main(int argc, char** argv)
     // compact, repair and check run without a window and are no second instance.
     if (const int code = runMaintenanceCommand(argc, argv); code >= 0)
         return code;
+    if (const int code = runExchangeCommand(argc, argv); code >= 0)
+        return code;
     maintenance::Repair::installAsEngineHandler(schema::SystemDatabasePassword);
 
     QApplication app(argc, argv);
+    StandardTexts::installJapanese(app);
     look::applyToApplication();
     HelpLauncher::install();
-    registerScreens();
 
     Session session;
-    Form_UT0 menu(session);
+    Form_UT0 menu(session, programScreens());
     if (!menu.Form_Load())
         return 0;
     SignalCloser closer(&menu);

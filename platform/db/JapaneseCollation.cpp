@@ -3,9 +3,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbTypes.h"
 
-#include <unicode/ucol.h>
-
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
 namespace db {
 
@@ -50,15 +49,31 @@ void destroyCollator(void* collator)
 int JapaneseCollation::compare(QStringView a, QStringView b)
 {
     const UCollationResult result =
-        ucol_strcoll(threadCollator(), reinterpret_cast<const UChar*>(a.utf16()),
-                     int32_t(a.size()), reinterpret_cast<const UChar*>(b.utf16()),
-                     int32_t(b.size()));
+        ucol_strcoll(threadCollator(), reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
+                     reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
 int JapaneseCollation::compareUtf8(std::string_view a, std::string_view b)
 {
     return sqliteCompare(threadCollator(), int(a.size()), a.data(), int(b.size()), b.data());
+}
+
+QByteArray JapaneseCollation::sortKey(QStringView text)
+{
+    const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
+    const auto length = int32_t(text.size());
+    QByteArray key(64, Qt::Uninitialized);
+    int32_t needed = ucol_getSortKey(threadCollator(), chars, length,
+                                     reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    if (needed > key.size()) {
+        key.resize(needed);
+        needed = ucol_getSortKey(threadCollator(), chars, length,
+                                 reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    }
+    // The key's own terminating zero is not part of it.
+    key.resize(needed > 0 ? needed - 1 : 0);
+    return key;
 }
 
 void JapaneseCollation::registerOn(sqlite3* db)

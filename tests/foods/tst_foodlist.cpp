@@ -175,7 +175,9 @@ private Q_SLOTS:
         for (int i = 0; i < 8; ++i)
             add(QStringLiteral("食品%1").arg(i), 1);
         Form_UT0 menu(session());
-        QSignalSpy menuBar(menu.ProgressBar1, &QProgressBar::valueChanged);
+        auto* menuProgress = menu.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        QVERIFY(menuProgress);
+        QSignalSpy menuBar(menuProgress, &QProgressBar::valueChanged);
         // Rounded to the nearest per cent, halves to the even one: 12.5 → 12, 37.5 → 38.
         const QList<int> expected{12, 25, 38, 50, 62, 75, 88, 100};
         Form_UT2 list(session(), &menu.progress(), &menu);
@@ -183,7 +185,7 @@ private Q_SLOTS:
         for (const auto& call : menuBar)
             seen << call.at(0).toInt();
         QCOMPARE(seen, expected);
-        QVERIFY(menu.ProgressBar1->isHidden());
+        QVERIFY(menuProgress->isHidden());
 
         menuBar.clear();
         QSignalSpy ownBar(control<QProgressBar>(list, QStringLiteral("ProgressBar1")),
@@ -320,8 +322,7 @@ private Q_SLOTS:
     void menuButtonOneOpensTheList()
     {
         add(QStringLiteral("こめ"), 1);
-        registerScreens();
-        Form_UT0 menu(session());
+        Form_UT0 menu(session(), programScreens());
         QString shown;
         int rowsShown = 0;
         ModalSeam::ScopedHook hook([&](QDialog& dialog) {
@@ -330,7 +331,7 @@ private Q_SLOTS:
                 rowsShown = vsGrid1(*list)->rows() - 1;
             dialog.reject();
         });
-        menu.Command1[1]->click();
+        menu.findChild<QPushButton*>(QStringLiteral("Command1_1"))->click();
         QCOMPARE(hook.count(), 1);
         QCOMPARE(shown, QStringLiteral("Form_UT2"));
         QCOMPARE(rowsShown, 1);
