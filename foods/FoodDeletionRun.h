@@ -26,7 +26,8 @@ public:
         int source = 0; // 配布元
     };
 
-    // Asked for each food that is still used somewhere: true deletes it.
+    // Asked for each food that is still used somewhere: true deletes it. A run
+    // without one keeps every used food.
     using Confirm = std::function<bool(const Food& food, const FoodUsage& usage)>;
 
     struct Outcome {
