@@ -1,9 +1,10 @@
-#include "shell/CommandLine.h"
 #include "maintenance/Repair.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
 #include "schema/Schema.h"
 #include "schema/Session.h"
+#include "shell/CommandLine.h"
+#include "shell/ExchangeCommands.h"
 #include "shell/Form_UT0.h"
 #include "shell/Screens.h"
 #include "shell/SignalCloser.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
 {
     // compact, repair and check run without a window and are no second instance.
     if (const int code = runMaintenanceCommand(argc, argv); code >= 0)
+        return code;
+    if (const int code = runExchangeCommand(argc, argv); code >= 0)
         return code;
     maintenance::Repair::installAsEngineHandler(schema::SystemDatabasePassword);
 
