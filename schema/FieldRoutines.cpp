@@ -4,7 +4,6 @@
 #include "platform/db/DbEngine.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
-#include "platform/desktop/MessageService.h"
 #include "schema/FoodNumberAllocator.h"
 #include "schema/Schema.h"
 
@@ -29,16 +28,23 @@ std::optional<double> parseNumberText(const QString& text)
     return value;
 }
 
-QString FormatNumberText(const QString& text, int decimals, bool warn)
+QString notANumberText()
+{
+    return QStringLiteral("数値以外の文字が含まれています。");
+}
+
+QString foodNumbersExhaustedText()
+{
+    return QStringLiteral("追加件数が上限に達しました。");
+}
+
+FormattedNumber FormatNumberText(const QString& text, int decimals)
 {
     if (text.trimmed().isEmpty())
-        return QString();
+        return {};
     const std::optional<double> value = parseNumberText(text);
-    if (!value) {
-        if (warn)
-            MessageService::notice(QStringLiteral("数値以外の文字が含まれています。"));
-        return QString();
-    }
+    if (!value)
+        return {FormattedNumber::Kind::NotANumber, QString()};
     // The pattern "0." followed by the decimals: halves round away from zero.
     const int places = std::max(decimals, 0);
     const double scale = std::pow(10.0, places);
@@ -48,17 +54,12 @@ QString FormatNumberText(const QString& text, int decimals, bool warn)
     QString result = QString::number(rounded, 'f', places);
     if (places == 0)
         result += QLatin1Char('.');
-    return result;
+    return {FormattedNumber::Kind::Number, result};
 }
 
 QString NextFoodNumber(db::Database& database)
 {
-    const QString number = FoodNumberAllocator(database).next();
-    if (number.isEmpty())
-        MessageService::instance().show(
-            QStringLiteral("追加件数が上限に達しました。"), MessageService::Buttons::Ok,
-            MessageService::Icon::Exclamation, QStringLiteral("エラー"));
-    return number;
+    return FoodNumberAllocator(database).next();
 }
 
 void CreateExternalDB(const QString& path)

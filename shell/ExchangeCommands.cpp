@@ -11,6 +11,8 @@
 #include "platform/db/Statement.h"
 #include "schema/FieldRoutines.h"
 #include "schema/Schema.h"
+#include "schema/Session.h"
+#include "shell/B_00.h"
 #include "shell/GetDBPath.h"
 
 #include <QCoreApplication>
@@ -109,29 +111,28 @@ QString dishLine(const DishRef& dish)
 }
 
 // The system database, found and held as the program holds it.
-std::unique_ptr<db::Database> openSystemDatabase()
+void openSystemDatabase(Session& session)
 {
     if (!QDir::setCurrent(QCoreApplication::applicationDirPath()))
         db::raise(db::err::NotValidPath, QCoreApplication::applicationDirPath());
-    const QString path = GetDBPath();
-    if (path.isEmpty())
+    session.DBPassword = schema::SystemDatabasePassword;
+    session.DBPath = GetDBPath();
+    if (session.DBPath.isEmpty())
         throw db::Error(db::err::FileNotFound,
                         QStringLiteral("ルテナのデータベースが見つかりません。"));
-    auto system = db::DBEngine::instance().OpenDatabase(
-        QFileInfo(path).absoluteFilePath(), true, false,
-        QStringLiteral(";pwd=") + schema::SystemDatabasePassword);
-    db::Statement check = system->prepare(QStringLiteral("SELECT PWCK FROM USERCHECK"));
-    if (!check.step() || check.isNull(0) || check.columnInt64(0) != 1)
+    if (GetPasswordCheck(session) != 1)
         throw db::Error(db::err::NotValidPassword,
                         QStringLiteral("ルテナのパスワードを解除してください。"));
-    return system;
+    session.openSysDB(true);
 }
 
 int copyDishes(const Options& options, const QString& optionPath)
 {
     const bool toSystem = options.command == QLatin1String("import-dishes");
     auto option = OptionFile::require(optionPath);
-    auto system = openSystemDatabase();
+    Session session;
+    openSystemDatabase(session);
+    db::Database* system = session.SysDB.get();
     db::Database& source = toSystem ? *option : *system;
     std::vector<DishRef> listed =
         toSystem ? DishList::optionDishes(source) : DishList::systemDishes(source);

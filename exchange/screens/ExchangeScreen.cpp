@@ -11,11 +11,13 @@
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/ModalSeam.h"
+#include "platform/desktop/Progress.h"
 #include "platform/desktop/StatusLine.h"
 #include "platform/desktop/Twips.h"
 #include "platform/grid/FlexGrid.h"
 #include "schema/GridRecord.h"
 #include "schema/Schema.h"
+#include "schema/Session.h"
 #include "schema/SetRowColor.h"
 
 #include <QCoreApplication>
@@ -24,7 +26,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <cmath>
 #include <new>
@@ -48,9 +49,8 @@ constexpr int PaintEveryMs = 100;
 
 } // namespace
 
-ExchangeScreen::ExchangeScreen(Design design, db::Database& system, QProgressBar* progressBar,
-                               QWidget* parent)
-    : QDialog(parent), m_design(std::move(design)), m_system(system), m_progressBar(progressBar)
+ExchangeScreen::ExchangeScreen(Design design, Session& session, Progress* progress, QWidget* parent)
+    : QDialog(parent), m_design(std::move(design)), m_session(session), m_progress(progress)
 {
     setObjectName(m_design.objectName);
     setWindowTitle(m_design.caption);
@@ -65,6 +65,11 @@ ExchangeScreen::ExchangeScreen(Design design, db::Database& system, QProgressBar
 }
 
 ExchangeScreen::~ExchangeScreen() = default;
+
+db::Database& ExchangeScreen::systemDatabase()
+{
+    return m_session.systemDatabase();
+}
 
 QString ExchangeScreen::counterText(qint32 count)
 {
@@ -171,7 +176,7 @@ void ExchangeScreen::Form_Load()
     const int fields = grid.cols() - FirstFieldCol;
     try {
         ListLoader::load(
-            m_system, m_design.systemQuery, m_design.systemCountQuery,
+            systemDatabase(), m_design.systemQuery, m_design.systemCountQuery,
             m_design.sourceCol - FirstFieldCol,
             [&grid, &filled, fields](int row, const db::Recordset& record, int source) {
                 if (row >= grid.rows())
@@ -404,15 +409,14 @@ void ExchangeScreen::Command5_Click()
 
 ProgressFn ExchangeScreen::startProgress(long long n)
 {
-    if (!m_progressBar || n < ProgressFrom)
+    if (!m_progress || n < ProgressFrom)
         return {};
-    m_progressBar->setValue(0);
-    m_progressBar->setVisible(true);
+    m_progress->setPercent(0);
     auto painted = std::make_shared<QElapsedTimer>();
     painted->start();
-    QProgressBar* bar = m_progressBar;
-    return [bar, painted](int percent) {
-        bar->setValue(percent);
+    Progress* progress = m_progress;
+    return [progress, painted](int percent) {
+        progress->setPercent(percent);
         if (painted->elapsed() >= PaintEveryMs) {
             // Paint, but let no click start anything while the run goes on.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -423,8 +427,8 @@ ProgressFn ExchangeScreen::startProgress(long long n)
 
 void ExchangeScreen::endProgress()
 {
-    if (m_progressBar)
-        m_progressBar->setVisible(false);
+    if (m_progress)
+        m_progress->finish();
 }
 
 void ExchangeScreen::showButtonHelp(int index)

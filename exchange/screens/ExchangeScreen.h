@@ -15,8 +15,9 @@ class Error;
 } // namespace db
 
 class FlexGrid;
+class Progress;
 class QLabel;
-class QProgressBar;
+class Session;
 class QPushButton;
 class StatusLine;
 
@@ -105,9 +106,9 @@ public:
     static QString counterText(qint32 count);
 
 protected:
-    // progressBar is the menu window's bar, driven while lists load and long
+    // progress is the menu window's bar, driven while lists load and long
     // copies run; it may be null.
-    ExchangeScreen(Design design, db::Database& system, QProgressBar* progressBar, QWidget* parent);
+    ExchangeScreen(Design design, Session& session, Progress* progress, QWidget* parent);
 
     // The derived screen's constructor calls this once its Design is complete.
     void Form_Load();
@@ -116,7 +117,8 @@ protected:
     virtual void copyToOption() = 0;
     virtual void copyToSystem() = 0;
 
-    db::Database& systemDatabase() { return m_system; }
+    // The session's open system database; raises when none is open.
+    db::Database& systemDatabase();
     // The shown option file, opened and checked again; raises as OptionFile does.
     std::unique_ptr<db::Database> openOption() const;
 
@@ -148,8 +150,8 @@ private:
     void Form_Resize();
 
     Design m_design;
-    db::Database& m_system;
-    QProgressBar* m_progressBar;
+    Session& m_session;
+    Progress* m_progress;
     QString m_optionPath;
     bool m_centred = false;
 };

@@ -9,8 +9,8 @@
 
 #include <QLabel>
 
-Form_UT1::Form_UT1(db::Database& system, QProgressBar* progressBar, QWidget* parent)
-    : ExchangeScreen(dishDesign(), system, progressBar, parent)
+Form_UT1::Form_UT1(Session& session, Progress* progress, QWidget* parent)
+    : ExchangeScreen(dishDesign(), session, progress, parent)
 {
     Form_Load();
 }
@@ -83,8 +83,10 @@ void Form_UT1::copy(DishTransfer::Direction direction)
     FlexGrid& source = toOption ? *vsGrid1 : *vsGrid2;
     FlexGrid& target = toOption ? *vsGrid2 : *vsGrid1;
 
+    db::Database* system = nullptr;
     std::unique_ptr<db::Database> option;
     try {
+        system = &systemDatabase();
         option = openOption();
     } catch (const db::Error& e) {
         MessageService::error(e);
@@ -127,7 +129,7 @@ void Form_UT1::copy(DishTransfer::Direction direction)
     };
     handler.progress = startProgress(qint64(dishes.size()));
 
-    DishTransfer transfer(systemDatabase(), *option, direction);
+    DishTransfer transfer(*system, *option, direction);
     transfer.setFaultHook(m_faultHook);
     DishTransfer::Outcome outcome;
     try {

@@ -18,7 +18,7 @@ public:
     static constexpr int ColSource = 5;
 
     // Fills the system list, as the load event does.
-    Form_UT1(db::Database& system, QProgressBar* progressBar, QWidget* parent = nullptr);
+    Form_UT1(Session& session, Progress* progress, QWidget* parent = nullptr);
 
     static Design dishDesign();
 

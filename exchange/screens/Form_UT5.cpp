@@ -9,8 +9,8 @@
 #include "platform/desktop/MessageService.h"
 #include "platform/grid/FlexGrid.h"
 
-Form_UT5::Form_UT5(db::Database& system, QProgressBar* progressBar, QWidget* parent)
-    : ExchangeScreen(foodDesign(), system, progressBar, parent)
+Form_UT5::Form_UT5(Session& session, Progress* progress, QWidget* parent)
+    : ExchangeScreen(foodDesign(), session, progress, parent)
 {
     Form_Load();
 }

@@ -16,7 +16,7 @@ public:
     static constexpr int ColSource = 6;
 
     // Fills the system list, as the load event does.
-    Form_UT5(db::Database& system, QProgressBar* progressBar, QWidget* parent = nullptr);
+    Form_UT5(Session& session, Progress* progress, QWidget* parent = nullptr);
 
     static Design foodDesign();
 

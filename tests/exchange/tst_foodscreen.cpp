@@ -5,7 +5,9 @@
 #include "platform/db/JapaneseCollation.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/ModalSeam.h"
+#include "platform/desktop/ProgressBarProgress.h"
 #include "platform/desktop/Settings.h"
+#include "schema/Session.h"
 #include "platform/grid/FlexGrid.h"
 
 #include <QLabel>
@@ -22,14 +24,16 @@ class TestFoodScreen : public QObject {
 
     QTemporaryDir m_dir;
     int m_files = 0;
-    std::unique_ptr<db::Database> m_system;
+    Session m_session;
+    std::unique_ptr<db::Database>& m_system = m_session.SysDB;
+    std::unique_ptr<ProgressBarProgress> m_barProgress;
     QString m_option;
     QList<qint32> m_ids; // system foods by 配布元 0, 1, 2, 3, 4
 
     std::unique_ptr<Form_UT5> screen(QProgressBar* bar = nullptr)
     {
-        auto s = std::make_unique<Form_UT5>(*m_system, bar);
-        return s;
+        m_barProgress = bar ? std::make_unique<ProgressBarProgress>(bar) : nullptr;
+        return std::make_unique<Form_UT5>(m_session, m_barProgress.get());
     }
 
     // The option file chosen as the chooser does it.
