@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <new>
 
@@ -109,36 +108,40 @@ QString foodLine(qint32 id, const FoodNames& names, const QString& source)
         .arg(names.group, names.name, names.subdivision, source);
 }
 
-// The foods the options name, in list order; raises for a key that is not
-// there, or on export for a food that may not be taken out.
+QString sourceLine(const FoodCopier::Food& food)
+{
+    return foodLine(food.sourceId, food.names, food.distribution);
+}
+
+// The foods the options name, in list order. A key that is not there, and on
+// export a named food that may not be taken out, get a line of their own.
 std::vector<FoodCopier::Food> chosenFoods(db::Database& source, const Options& o, bool exporting)
 {
     const auto allowed = [&](const FoodCopier::Food& f) {
         return schema::mayTakeOut(ListLoader::sourceCode(f.distribution));
     };
+    const QSet<qint32> named(o.ids.begin(), o.ids.end());
     std::vector<FoodCopier::Food> chosen;
-    std::map<qint32, FoodCopier::Food> byId;
+    QSet<qint32> found;
     for (FoodCopier::Food& f : FoodList::foods(source)) {
-        if (o.all && (!exporting || allowed(f)))
-            chosen.push_back(f);
-        byId.emplace(f.sourceId, std::move(f));
+        if (!o.all && !named.contains(f.sourceId))
+            continue;
+        found.insert(f.sourceId);
+        if (exporting && !allowed(f)) {
+            // --all-allowed passes over them without a word: they were never asked for.
+            if (!o.all)
+                out(QStringLiteral("拒否\t") + sourceLine(f) +
+                    QStringLiteral(
+                        "\t再配布が禁止された食品です。取り出すことは、できません。（赤、黄）"));
+            continue;
+        }
+        chosen.push_back(std::move(f));
     }
-    if (o.all)
-        return chosen;
-    QSet<qint32> seen;
     for (const qint32 id : o.ids) {
-        const auto it = byId.find(id);
-        if (it == byId.end())
-            throw db::Error(db::err::NoCurrentRecord,
-                            QStringLiteral("成分表ID %1 の食品はありません。").arg(id));
-        if (exporting && !allowed(it->second))
-            throw db::Error(db::err::InvalidArgument,
-                            QStringLiteral("成分表ID %1 の食品は、再配布が禁止されています。"
-                                           "取り出すことは、できません。（赤、黄）")
-                                .arg(id));
-        if (!seen.contains(id))
-            chosen.push_back(it->second);
-        seen.insert(id);
+        if (!found.contains(id)) {
+            out(QStringLiteral("不明\t%1\tこの成分表IDの食品はありません。").arg(id));
+            found.insert(id);
+        }
     }
     return chosen;
 }
@@ -176,7 +179,6 @@ int copyFoods(const Options& o, const QString& file)
         copier = std::make_unique<CopyFoodsToExternal>(system, *option);
     else
         copier = std::make_unique<CopyFoodsToSystem>(*option, system);
-    std::vector<int> skipped;
     // rename: 細分 with "(2)", "(3)", ... as dish names get, the first that is free.
     copier->setRename(
         [&](const FoodNames& clashing, const FoodCopier::Taken& taken) -> std::optional<FoodNames> {
@@ -193,25 +195,23 @@ int copyFoods(const Options& o, const QString& file)
                 return std::nullopt;
             return renamed;
         });
+    const auto skippedLine = [&](int index) {
+        out(QStringLiteral("スキップ\t") + sourceLine(foods[size_t(index)]) +
+            QStringLiteral("\t同じ食品名、細分が存在しています。"));
+    };
+    // Copies are told once committed; the foods between them were skipped.
     int next = 0;
     copier->setOnCopied([&](const FoodCopier::Copied& c) {
         for (; next < c.index; ++next)
-            out(QStringLiteral("スキップ（同じ食品名、細分があります）\t") +
-                foodLine(foods[size_t(next)].sourceId, foods[size_t(next)].names.trimmed(),
-                         foods[size_t(next)].distribution));
+            skippedLine(next);
         next = c.index + 1;
-        out(QStringLiteral("コピー\t%1 → ").arg(foods[size_t(c.index)].sourceId) +
-            foodLine(c.newId, c.names, foods[size_t(c.index)].distribution));
+        out(QStringLiteral("コピー\t") + sourceLine(foods[size_t(c.index)]) +
+            QStringLiteral("\t→ %1\t%2\t%3").arg(c.newId).arg(c.names.name, c.names.subdivision));
     });
     const FoodCopier::Result result = copier->run(foods);
     const int end = result.failure ? result.failure->index : int(foods.size());
     for (; next < end; ++next)
-        out(QStringLiteral("スキップ（同じ食品名、細分があります）\t") +
-            foodLine(foods[size_t(next)].sourceId, foods[size_t(next)].names.trimmed(),
-                     foods[size_t(next)].distribution));
-    out(QStringLiteral("%1 件コピーしました。%2 件スキップしました。")
-            .arg(result.copied)
-            .arg(result.skipped));
+        skippedLine(next);
     std::fflush(stdout);
     if (result.failure) {
         const FoodCopier::Failure& f = *result.failure;

@@ -9,8 +9,9 @@
 // FILE is an option file. Exports take system foods by their 成分表ID (only
 // foods that may be taken out, 配布元 1 or 2); imports take the option file's.
 // A food whose 食品名 and 細分 are taken in the target is skipped, or with
-// rename copied with 細分 "（2）", "（3）", ... Each prints a line per food and
-// returns 0, or prints "Error N：…" and returns 1; 2 for arguments it cannot use.
+// rename copied with 細分 "(2)", "(3)", ... as the dish commands rename. Each
+// prints a line per food and returns 0, or prints "Error N：…" and returns 1;
+// 2 for arguments it cannot use.
 
 // Decides by argv[1] before any application object exists: -1 when the
 // arguments are not a food exchange command, else the command's exit code.

@@ -103,18 +103,19 @@ private Q_SLOTS:
             program({QStringLiteral("export-foods"), file, QStringLiteral("--all-allowed")});
         QCOMPARE(run.code, 0);
         QCOMPARE(run.err, QString());
-        QCOMPARE(run.out.size(), 3);
-        QVERIFY(run.out.at(0).startsWith(QStringLiteral("スキップ")));
-        QVERIFY(run.out.at(0).contains(QStringLiteral("\t自作\t生\t")));
-        QVERIFY(run.out.at(1).startsWith(QStringLiteral("コピー\t3 → ")));
-        QVERIFY(run.out.at(1).contains(QStringLiteral("\t配布可\t生\t2")));
-        QCOMPARE(run.out.at(2), QStringLiteral("1 件コピーしました。1 件スキップしました。"));
+        QCOMPARE(
+            run.out,
+            (QStringList{QStringLiteral(
+                             "スキップ\t2\t穀類\t自作\t生\t1\t同じ食品名、細分が存在しています。"),
+                         QStringLiteral("コピー\t3\t穀類\t配布可\t生\t2\t→ 2\t配布可\t生")}));
 
-        const Run refused = program(
-            {QStringLiteral("export-foods"), file, QStringLiteral("--ids"), QStringLiteral("2,4")});
-        QCOMPARE(refused.code, 1);
-        QVERIFY(refused.err.startsWith(
-            QStringLiteral("Error 3001：成分表ID 4 の食品は、再配布が禁止")));
+        const Run named = program({QStringLiteral("export-foods"), file, QStringLiteral("--ids"),
+                                   QStringLiteral("4,1,9")});
+        QCOMPARE(named.code, 0);
+        QCOMPARE(named.out.size(), 3);
+        QVERIFY(named.out.at(0).startsWith(QStringLiteral("拒否\t1\t")));
+        QVERIFY(named.out.at(1).startsWith(QStringLiteral("拒否\t4\t")));
+        QCOMPARE(named.out.at(2), QStringLiteral("不明\t9\tこの成分表IDの食品はありません。"));
         auto option = db::DBEngine::instance().defaultWorkspace().OpenDatabase(file);
         QCOMPARE(foodex::foods(*option), 2L); // nothing more from the refused run
     }
@@ -126,9 +127,9 @@ private Q_SLOTS:
         const Run run = program({QStringLiteral("import-foods"), file, QStringLiteral("--all"),
                                  QStringLiteral("--on-clash"), QStringLiteral("rename")});
         QCOMPARE(run.code, 0);
-        QCOMPARE(run.out.size(), 3);
-        QVERIFY(run.out.at(0).contains(QStringLiteral("\t自作\t生(2)\t2")));
-        QVERIFY(run.out.at(1).contains(QStringLiteral("\t新顔\tゆで\t2")));
+        QCOMPARE(run.out.size(), 2);
+        QVERIFY(run.out.at(0).endsWith(QStringLiteral("\t自作\t生(2)")));
+        QVERIFY(run.out.at(1).endsWith(QStringLiteral("\t新顔\tゆで")));
         auto system = openSystem();
         const qint32 renamed =
             foodex::idOf(*system, QStringLiteral("自作"), QStringLiteral("生(2)"));
@@ -164,8 +165,6 @@ private Q_SLOTS:
         QTest::newRow("other marker")
             << QStringList{"import-foods", "marker.mdb", "--all"} << 1
             << "Error 3343：選択したファイルは、外部料理ファイルでありません。";
-        QTest::newRow("unknown id") << QStringList{"import-foods", "sound.mdb", "--ids", "9"} << 1
-                                    << "Error 3021：成分表ID 9 の食品はありません。";
     }
 
     void badFilesAndArguments()
