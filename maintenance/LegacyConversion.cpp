@@ -1,9 +1,9 @@
 #include "maintenance/LegacyConversion.h"
 
-#include "maintenance/DurableFile.h"
-#include "maintenance/FileLock.h"
 #include "maintenance/LegacyWriter.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DurableFile.h"
+#include "platform/db/FileLock.h"
 #include "platform/legacy/JetFile.h"
 #include "platform/legacy/Source.h"
 
@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +22,16 @@ namespace {
 void removeQuietly(const QString& path)
 {
     try {
-        durable::removeFile(path);
+        db::durable::removeFile(path);
     } catch (const db::Error&) {
     }
+}
+
+// The finished file's data on the disk before its name is given out; no
+// connection has it open any more.
+void syncFile(const QString& path)
+{
+    db::FileLock::open(path, true)->sync();
 }
 
 } // namespace
@@ -72,19 +78,20 @@ LegacyReport LegacyConversion::convertInPlace()
     if (!info.exists())
         db::raise(db::err::FileNotFound, QDir::toNativeSeparators(m_path));
     const QString target = info.canonicalFilePath();
-    // Our own programs keep out of the file while it is replaced.
-    FileLock lock(target);
+    // Our own programs keep out of the file while it is replaced; its kept
+    // copy is made through this descriptor.
+    const std::shared_ptr<db::FileLock> lock = db::FileLock::open(target, true, true);
     QString work;
     LegacyReport report = writeBeside(target, work);
     QString kept;
     try {
         struct stat st {};
-        if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+        if (::fstat(lock->fd(), &st) == 0)
             ::chmod(QFile::encodeName(work).constData(), st.st_mode & 07777);
-        durable::syncFile(work);
-        durable::syncFolder(QFileInfo(work).absolutePath());
-        kept = durable::keepCopy(target, keptName(target));
-        durable::replace(work, target);
+        syncFile(work);
+        db::durable::syncFolder(QFileInfo(work).absolutePath());
+        kept = db::durable::keepCopy(lock->fd(), target, keptName(target));
+        db::durable::replace(work, target);
     } catch (...) {
         removeQuietly(work);
         if (!kept.isEmpty())
@@ -104,16 +111,11 @@ LegacyReport LegacyConversion::convertTo(const QString& output)
     QString work;
     LegacyReport report = writeBeside(absolute, work);
     try {
-        durable::syncFile(work);
-        // link() refuses an existing name, so a file that appeared meanwhile is kept.
-        if (::link(QFile::encodeName(work).constData(), QFile::encodeName(absolute).constData()) !=
-            0) {
-            if (errno == EEXIST)
-                db::raise(db::err::DatabaseExists, QDir::toNativeSeparators(absolute));
-            db::raise(db::err::CannotOpenFile, QDir::toNativeSeparators(absolute));
-        }
-        durable::removeFile(work);
-        durable::syncFolder(QFileInfo(absolute).absolutePath());
+        syncFile(work);
+        // A file that appeared there meanwhile is kept.
+        if (!db::durable::moveAside(work, absolute))
+            db::raise(db::err::DatabaseExists, QDir::toNativeSeparators(absolute));
+        db::durable::syncFolder(QFileInfo(absolute).absolutePath());
     } catch (...) {
         removeQuietly(work);
         throw;
