@@ -6,6 +6,7 @@
 #include "schema/Schema.h"
 #include "schema/Session.h"
 #include "shell/Form_UT0.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -55,9 +56,9 @@ class TestLegacyStartup : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Settings::ScopedFolder> m_settings;
-    std::unique_ptr<SingleInstance::ScopedFolder> m_instanceFolder;
     std::unique_ptr<ScriptedMessageService> m_messages;
+    std::unique_ptr<Settings::ScopedFolder> m_settings;
+    std::unique_ptr<SingleInstance::ScopedFolder> m_locks;
     QString m_path;
     QByteArray m_original;
 
@@ -66,8 +67,7 @@ class TestLegacyStartup : public QObject {
     bool dataButtonsEnabled(const Form_UT0& menu) const
     {
         for (int index : Form_UT0::DataButtons) {
-            const auto* button = menu.findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(index));
-            if (!button || !button->isEnabled())
+            if (!shelltest::menuButton(menu, index)->isEnabled())
                 return false;
         }
         return true;
@@ -78,8 +78,9 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("prog")));
-        m_settings = std::make_unique<Settings::ScopedFolder>(m_dir->filePath(QStringLiteral("config")));
-        m_instanceFolder = std::make_unique<SingleInstance::ScopedFolder>(m_dir->path());
+        m_settings =
+            std::make_unique<Settings::ScopedFolder>(m_dir->filePath(QStringLiteral("config")));
+        m_locks = std::make_unique<SingleInstance::ScopedFolder>(m_dir->path());
         m_messages = std::make_unique<ScriptedMessageService>();
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("db")));
         m_path = QDir(dbFolder()).filePath(QStringLiteral("WQSD13.mdb"));
@@ -94,7 +95,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_messages.reset();
-        m_instanceFolder.reset();
+        m_locks.reset();
         m_settings.reset();
         QDir::setCurrent(QDir::tempPath());
         m_dir.reset();
