@@ -7,9 +7,9 @@
 #include "foods/screens/Form_UT2.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
-#include "platform/grid/FlexGrid.h"
-#include "platform/desktop/MessageService.h"
 #include "platform/db/Statement.h"
+#include "platform/desktop/MessageService.h"
+#include "platform/grid/FlexGrid.h"
 #include "schema/FieldNames.h"
 #include "schema/Schema.h"
 #include "schema/Session.h"
@@ -92,6 +92,16 @@ void openSystemDatabase(const QString& path)
         path, true, false, password.isEmpty() ? QString() : QStringLiteral(";pwd=") + password);
 }
 
+FlexGrid& listGrid(const Form_UT2& screen)
+{
+    return *screen.findChild<FlexGrid*>(QStringLiteral("vsGrid1"));
+}
+
+QPushButton& deleteButton(const Form_UT2& screen)
+{
+    return *screen.findChild<QPushButton*>(QStringLiteral("Command1"));
+}
+
 // Closes SysDB at the end of a benchmark, also when it stops early.
 struct SystemDatabaseScope {
     ~SystemDatabaseScope() { session().closeSysDB(); }
@@ -119,7 +129,7 @@ void BM_FoodListScreenOpen(benchmark::State& state)
         QCoreApplication::processEvents();
         state.SetIterationTime(secondsSince(start));
         loading += loaded;
-        rows = screen.vsGrid1->rows() - 1;
+        rows = listGrid(screen).rows() - 1;
         screen.close();
     }
     if (!messages.boxes().empty()) {
@@ -183,26 +193,26 @@ void BM_FoodDeletion100(benchmark::State& state)
     Form_UT2 screen(session(), nullptr);
     const int runs = int(state.max_iterations);
     // Later runs first, so the rows of the earlier ones stay where they were found.
-    QList<int> starts = unusedRuns(*screen.vsGrid1, runs);
+    QList<int> starts = unusedRuns(listGrid(screen), runs);
     if (starts.size() < runs) {
         state.SkipWithError("not enough unused foods in a row");
         return;
     }
-    const long before = screen.vsGrid1->rows();
+    const long before = listGrid(screen).rows();
     for (auto _ : state) {
         const int top = starts.takeLast();
-        screen.vsGrid1->setRow(top);
-        screen.vsGrid1->setRowSel(top + DeletedPerRun - 1);
+        listGrid(screen).setRow(top);
+        listGrid(screen).setRowSel(top + DeletedPerRun - 1);
         messages.clear();
         const Clock::time_point start = Clock::now();
-        screen.Command1->click();
+        deleteButton(screen).click();
         state.SetIterationTime(secondsSince(start));
         if (messages.boxes().size() != 1) {
             state.SkipWithError(qPrintable(messages.texts().join(QLatin1Char('\n'))));
             return;
         }
     }
-    const long deleted = before - screen.vsGrid1->rows();
+    const long deleted = before - listGrid(screen).rows();
     if (deleted != long(runs) * DeletedPerRun) {
         state.SkipWithError("the grid lost another number of rows than was deleted");
         return;

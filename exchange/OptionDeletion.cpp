@@ -14,6 +14,11 @@ OptionDeletion::Kind OptionDeletion::dishes()
             {schema::table::Ingredients, schema::table::Recipes}};
 }
 
+OptionDeletion::Kind OptionDeletion::foods()
+{
+    return {schema::table::Foods, QStringLiteral("成分表ID"), {}};
+}
+
 OptionDeletion::Outcome OptionDeletion::run(db::Database& option, const Kind& kind,
                                             const std::vector<qint64>& keys,
                                             const std::function<void(int, bool)>& done,

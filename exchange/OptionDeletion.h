@@ -25,6 +25,7 @@ public:
         QStringList dependentTables;
     };
     static Kind dishes(); // 料理名 with its 材料 and レシピ
+    static Kind foods();  // 成分表 alone
 
     struct Outcome {
         int deleted = 0;

@@ -1,5 +1,6 @@
 #include "foods/FoodEntry.h"
 
+#include "foods/FoodListColumns.h"
 #include "schema/Schema.h"
 
 QString FoodEntry::fieldOf(int k)
@@ -33,23 +34,24 @@ int FoodEntry::gridColumnOf(int k)
 {
     switch (k) {
     case Number:
-        return 2;
+        return foodlist::Number;
     case Group:
-        return 3;
+        return foodlist::Group;
     case Name:
-        return 4;
+        return foodlist::Name;
     case Subdivision:
-        return 5;
+        return foodlist::Subdivision;
     case Refuse:
-        return 6;
+        return foodlist::Refuse;
     case Energy:
-        return 7;
+        return foodlist::Energy;
     default:
-        return k + 3;
+        return k - FirstNutrient + foodlist::FirstNutrient;
     }
 }
 
 bool FoodEntry::isBoundedBy100(int k)
 {
+    // 水分 .. 灰分, the three fatty acids, the fibres and salt: all in g.
     return k == Refuse || (k >= 6 && k <= 10) || (k >= 34 && k <= 36) || (k >= 38 && k <= 41);
 }

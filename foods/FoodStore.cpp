@@ -50,7 +50,7 @@ QString valueText(const QVariant& value)
 
 double kilojoules(double kilocalories)
 {
-    return std::round(kilocalories * 4.184);
+    return schema::kilojoules(kilocalories);
 }
 
 bool nameTaken(db::Database& database, const QString& name, const QString& subdivision,
@@ -82,9 +82,7 @@ qint32 insertFood(db::Database& database, const FoodEntry& entry)
     writeValues(*rs, entry);
     rs->Fields(QStringLiteral("検索")).setValue(QString(QLatin1String("")));
     rs->Fields(QStringLiteral("配布元")).setValue(int(schema::UserData));
-    // グループ１ and グループ２ are 16-bit: a key beyond their range leaves them Null
-    // rather than failing the whole save.
-    const QVariant group = id <= 32767 ? QVariant(id) : QVariant();
+    const QVariant group = schema::ownGroup(id);
     rs->Fields(QStringLiteral("グループ１")).setValue(group);
     rs->Fields(QStringLiteral("グループ２")).setValue(group);
     rs->Update();

@@ -23,8 +23,11 @@ struct RepairReport {
         QString table;
         qint64 before = -1;    // rows SQLite could still count in the damaged file; -1: none
         qint64 recovered = 0;  // rows in the repaired file
-        qint64 rejected = 0;   // read, but refused by the table's own rules
-        qint64 parentLost = 0; // read, but the row they belong to is lost
+        qint64 rejected = 0;   // read, but refused by the table's own rules even without bad values
+        qint64 nulled = 0;     // kept with values that did not fit set to Null
+        qint64 parentLost = 0; // kept, though the row they refer to is lost
+        bool known = true;     // one of the system database's own tables
+        bool lost = false;     // the table itself could not be made again
     };
 
     QString path;
@@ -35,6 +38,7 @@ struct RepairReport {
     QString damagedCopy; // where the damaged original was kept
     std::vector<Table> tables;
     int unreadableCells = 0;
+    int lostTables = 0;
     int unattributedRows = 0;
     int damagedPages = 0;
     bool passwordRestored = false; // the file's own password entry was lost; the known one was set

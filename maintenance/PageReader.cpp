@@ -1,5 +1,7 @@
 #include "maintenance/PageReader.h"
 
+#include "platform/db/SqliteHeader.h"
+
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -56,7 +58,7 @@ bool isBtreeType(uchar type)
 
 } // namespace
 
-bool decodeRecord(const QByteArray& payload, Record& record)
+bool decodeRecord(QByteArray payload, Record& record)
 {
     record.clear();
     const auto* data = reinterpret_cast<const uchar*>(payload.constData());
@@ -83,10 +85,33 @@ bool decodeRecord(const QByteArray& payload, Record& record)
     }
     if (p != headerEnd || bodySize != qint64(payload.size() - headerSize))
         return false;
+    // The largest text or blob takes over the payload's own buffer instead of
+    // a copy, so a value of hundreds of megabytes is held once, not twice.
+    qint64 largest = -1;
+    qint64 largestSize = 0;
+    qint64 largestOffset = 0;
+    {
+        qint64 offset = qint64(headerSize);
+        for (size_t i = 0; i < types.size(); ++i) {
+            const qint64 size = serialSize(types[i]);
+            if (types[i] >= 12 && size > largestSize) {
+                largest = qint64(i);
+                largestSize = size;
+                largestOffset = offset;
+            }
+            offset += size;
+        }
+    }
     record.reserve(types.size());
     for (quint64 type : types) {
         RecordValue v;
         const qint64 size = serialSize(type);
+        if (qint64(record.size()) == largest) {
+            v.kind = (type & 1) ? RecordValue::Kind::Text : RecordValue::Kind::Blob;
+            p += size;
+            record.push_back(std::move(v));
+            continue;
+        }
         if (type >= 1 && type <= 6) {
             qint64 x = (p[0] & 0x80) ? -1 : 0;
             for (qint64 i = 0; i < size; ++i)
@@ -113,27 +138,25 @@ bool decodeRecord(const QByteArray& payload, Record& record)
         p += size;
         record.push_back(std::move(v));
     }
+    if (largest >= 0) {
+        QByteArray& bytes = record[size_t(largest)].bytes;
+        bytes = std::move(payload);
+        bytes.truncate(largestOffset + largestSize);
+        bytes.remove(0, largestOffset);
+    }
     return true;
 }
 
 PageReader::PageReader(int fd, qint64 fileSize) : m_fd(fd), m_fileSize(fileSize)
 {
-    uchar header[HeaderSize] = {};
-    const bool readOk = fileSize >= HeaderSize && ::pread(fd, header, HeaderSize, 0) == HeaderSize;
-    if (readOk && std::memcmp(header, "SQLite format 3", 16) == 0) {
-        quint32 size = u16(header + 16);
-        if (size == 1)
-            size = 65536;
-        const int reserved = header[20];
-        if (size >= 512 && size <= 65536 && (size & (size - 1)) == 0 &&
-            int(size) - reserved >= 480) {
-            m_headerIntact = true;
-            m_pageSize = int(size);
-            m_usable = int(size) - reserved;
-            m_applicationId = u32(header + 68);
-        }
-    }
-    if (!m_headerIntact) {
+    const db::SqliteHeader header =
+        fileSize >= HeaderSize ? db::SqliteHeader::read(fd) : db::SqliteHeader();
+    m_headerIntact = header.magic && header.pageSizeValid;
+    if (m_headerIntact) {
+        m_pageSize = header.pageSize;
+        m_usable = header.pageSize - header.reservedBytes;
+        m_applicationId = header.applicationId;
+    } else {
         m_pageSize = guessPageSize();
         m_usable = m_pageSize;
     }
@@ -141,10 +164,9 @@ PageReader::PageReader(int fd, qint64 fileSize) : m_fd(fd), m_fileSize(fileSize)
     m_pageCount = filePages;
     if (m_headerIntact) {
         // The header's count holds when the header was written with it.
-        const quint32 stated = u32(header + 28);
-        if (stated > 0 && stated <= filePages && u32(header + 24) == u32(header + 92))
-            m_pageCount = stated;
-        readFreeList(u32(header + 32), u32(header + 36));
+        if (header.pageCount > 0 && header.pageCount <= filePages && header.pageCountCurrent())
+            m_pageCount = header.pageCount;
+        readFreeList(header.freelistTrunk, header.freelistCount);
     }
 }
 
@@ -281,7 +303,7 @@ bool PageReader::decodeCell(const QByteArray& data, int offset, Cell& cell) cons
     QByteArray payload(reinterpret_cast<const char*>(p), local);
     if (overflow && !readOverflow(u32(p + local), total - local, payload))
         return false;
-    return decodeRecord(payload, cell.record);
+    return decodeRecord(std::move(payload), cell.record);
 }
 
 bool PageReader::readOverflow(quint32 first, qint64 needed, QByteArray& payload) const

@@ -60,6 +60,6 @@ private:
 
 // Decodes an SQLite record (header of serial types, then the values); false when
 // the bytes are not exactly one record.
-bool decodeRecord(const QByteArray& payload, Record& record);
+bool decodeRecord(QByteArray payload, Record& record);
 
 } // namespace maintenance

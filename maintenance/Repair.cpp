@@ -1,29 +1,30 @@
 #include "maintenance/Repair.h"
 
-#include "maintenance/DurableFile.h"
 #include "maintenance/FaultPoint.h"
-#include "maintenance/FileLock.h"
 #include "maintenance/PageReader.h"
 #include "maintenance/RowCounts.h"
 #include "maintenance/Salvage.h"
+#include "maintenance/SystemGate.h"
 #include "maintenance/TableShape.h"
 #include "maintenance/WorkFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DurableFile.h"
+#include "platform/db/FileLock.h"
+#include "platform/db/SqliteHeader.h"
 #include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cstring>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace maintenance {
 
@@ -31,32 +32,24 @@ namespace {
 
 constexpr int MaxProblems = 10;
 
-// A plain SQLite connection for a file the engine cannot open. It lives inside
-// the FileLock's lifetime: opened after the lock, closed before it.
-class RawConnection {
-public:
-    explicit RawConnection(const QString& path)
-    {
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            db::raiseSqlite(nullptr, rc, QDir::toNativeSeparators(path));
-        }
-        sqlite3_extended_result_codes(m_db, 1);
-        int ignored = 0;
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, &ignored);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &ignored);
-    }
-    ~RawConnection() { sqlite3_close_v2(m_db); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-    sqlite3* handle() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+// One finding of SQLite's check, said in Japanese.
+QString finding(const QString& line)
+{
+    static const QRegularExpression index(QStringLiteral("index (\\S+)"));
+    static const QRegularExpression page(QStringLiteral("[Pp]age (\\d+)"));
+    if (const auto m = index.match(line); m.hasMatch())
+        return QStringLiteral("インデックス '%1' がテーブルと一致しません。").arg(m.captured(1));
+    if (const auto m = page.match(line); m.hasMatch())
+        return line.contains(QLatin1String("never used"))
+                   ? QStringLiteral("ページ %1 がどこからも使われていません。").arg(m.captured(1))
+                   : QStringLiteral("ページ %1 が壊れています。").arg(m.captured(1));
+    if (line.contains(QLatin1String("Freelist"), Qt::CaseInsensitive))
+        return QStringLiteral("空き領域の一覧が壊れています。");
+    if (line.startsWith(QLatin1String("NULL value in")) ||
+        line.startsWith(QLatin1String("CHECK constraint")))
+        return QStringLiteral("テーブルの規則に合わない値があります。");
+    return QStringLiteral("ファイルの構造に異常があります。");
+}
 
 // The check's findings; {"ok"} when the file is sound.
 QStringList integrityProblems(sqlite3* handle)
@@ -64,15 +57,20 @@ QStringList integrityProblems(sqlite3* handle)
     QStringList problems;
     try {
         db::Statement check(handle, QStringLiteral("PRAGMA integrity_check(%1)").arg(MaxProblems));
-        while (check.step())
-            problems << check.value(0).toString();
-    } catch (const db::Error& e) {
+        while (check.step()) {
+            const QString line = check.value(0).toString();
+            if (line == QLatin1String("ok"))
+                problems << line;
+            else if (!line.startsWith(QLatin1String("*** in database")))
+                problems << finding(line);
+        }
+    } catch (const db::Error&) {
         // The check stops where the file cannot be read further.
-        if (problems.isEmpty())
-            problems << e.description();
+        problems << QStringLiteral("ファイルが壊れているため、検査を最後まで行えません。");
     }
+    problems.removeDuplicates();
     if (problems.isEmpty())
-        problems << QStringLiteral("integrity_check gave no answer");
+        problems << QStringLiteral("検査の結果が得られません。");
     return problems;
 }
 
@@ -81,35 +79,19 @@ bool isOk(const QStringList& problems)
     return problems.size() == 1 && problems.front() == QLatin1String("ok");
 }
 
-struct Header {
-    bool sqlite = false;
-    quint32 applicationId = 0;
-};
-
-Header readHeader(int fd)
+bool isKnownTable(const QString& name)
 {
-    Header h;
-    unsigned char bytes[100] = {};
-    if (::pread(fd, bytes, sizeof bytes, 0) == ssize_t(sizeof bytes) &&
-        std::memcmp(bytes, "SQLite format 3", 16) == 0) {
-        h.sqlite = true;
-        h.applicationId = quint32(bytes[68]) << 24 | quint32(bytes[69]) << 16 |
-                          quint32(bytes[70]) << 8 | quint32(bytes[71]);
+    for (const schema::Table& t : schema::systemTables()) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
     }
-    return h;
+    return false;
 }
 
-bool hasMetaTable(sqlite3* handle)
+bool isInternal(const QString& name)
 {
-    try {
-        db::Statement s(
-            handle,
-            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-        s.bind(1, db::MetaTable);
-        return s.step();
-    } catch (const db::Error&) {
-        return false;
-    }
+    return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+           name.compare(db::MetaTable, Qt::CaseInsensitive) == 0;
 }
 
 QVariant toVariant(const RecordValue& v)
@@ -129,173 +111,248 @@ QVariant toVariant(const RecordValue& v)
     return {};
 }
 
-QStringList quotedNames(const QString& list)
-{
-    static const QRegularExpression name(QStringLiteral("\"((?:[^\"]|\"\")+)\""));
-    QStringList names;
-    for (auto it = name.globalMatch(list); it.hasNext();)
-        names << it.next().captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
-    return names;
-}
-
-bool isKnownTable(const QString& name)
-{
-    for (const schema::Table& t : schema::systemTables()) {
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-// The extra indexes the damaged file declared, as the engine writes them.
-void restoreIndexes(db::Database& out, const SalvageResult& salvage, RepairReport& report)
-{
-    static const QRegularExpression create(
-        QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+\"((?:[^\"]|\"\")+)\"\\s+ON\\s+"
-                       "\"((?:[^\"]|\"\")+)\"\\s*\\(([^)]*)\\)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    for (const SchemaEntry& e : salvage.schema) {
-        if (e.type != QLatin1String("index") || e.sql.isEmpty() || !isKnownTable(e.table))
-            continue;
-        const auto m = create.match(e.sql);
-        if (!m.hasMatch()) {
-            report.notes << QStringLiteral("インデックス '%1' は読めないため作り直していません。")
-                                .arg(e.name);
-            continue;
-        }
-        db::IndexDef index;
-        const QString table = m.captured(3).replace(QLatin1String("\"\""), QLatin1String("\""));
-        QString name = m.captured(2).replace(QLatin1String("\"\""), QLatin1String("\""));
-        if (name.startsWith(table + QLatin1Char('.')))
-            name = name.mid(table.size() + 1);
-        index.name = name;
-        index.unique = !m.captured(1).isEmpty();
-        index.fields = quotedNames(m.captured(4));
-        try {
-            out.appendIndex(table, index);
-        } catch (const db::Error& error) {
-            report.notes << QStringLiteral("インデックス '%1' を作り直せません: %2")
-                                .arg(e.name, error.description());
-        }
-    }
-}
-
-// The relations the damaged file declared in its tables' definitions.
-void restoreRelations(db::Database& out, const SalvageResult& salvage, RepairReport& report)
-{
-    static const QRegularExpression foreignKey(
-        QStringLiteral(
-            "CONSTRAINT\\s+\"((?:[^\"]|\"\")+)\"\\s+FOREIGN\\s+KEY\\s*\\(([^)]*)\\)\\s*"
-            "REFERENCES\\s+\"((?:[^\"]|\"\")+)\"\\s*\\(([^)]*)\\)((?:\\s+ON\\s+(?:UPDATE|"
-            "DELETE)\\s+CASCADE)*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    for (const SchemaEntry& e : salvage.schema) {
-        if (e.type != QLatin1String("table") || !isKnownTable(e.name))
-            continue;
-        for (auto it = foreignKey.globalMatch(e.sql); it.hasNext();) {
-            const auto m = it.next();
-            const QString name = m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
-            const QString primary =
-                m.captured(3).replace(QLatin1String("\"\""), QLatin1String("\""));
-            const QStringList from = quotedNames(m.captured(2));
-            const QStringList to = quotedNames(m.captured(4));
-            long attributes = 0;
-            if (m.captured(5).contains(QLatin1String("UPDATE"), Qt::CaseInsensitive))
-                attributes |= db::dbRelationUpdateCascade;
-            if (m.captured(5).contains(QLatin1String("DELETE"), Qt::CaseInsensitive))
-                attributes |= db::dbRelationDeleteCascade;
-            if (from.isEmpty() || from.size() != to.size() || !isKnownTable(primary)) {
-                report.notes << QStringLiteral(
-                                    "リレーションシップ '%1' は読めないため作り直していません。")
-                                    .arg(name);
-                continue;
-            }
-            db::RelationDef relation = out.CreateRelation(name, primary, e.name, attributes);
-            for (qsizetype i = 0; i < from.size(); ++i)
-                relation.fields.push_back({to[i], from[i]});
-            try {
-                out.appendRelation(relation);
-            } catch (const db::Error& error) {
-                report.notes << QStringLiteral("リレーションシップ '%1' を作り直せません: %2")
-                                    .arg(name, error.description());
-            }
-        }
-    }
-}
-
 RepairReport::Table& tableReport(RepairReport& report, const QString& table)
 {
     for (auto& t : report.tables) {
-        if (t.table == table)
+        if (t.table.compare(table, Qt::CaseInsensitive) == 0)
             return t;
     }
     report.tables.push_back({table});
+    report.tables.back().known = isKnownTable(table);
     return report.tables.back();
 }
 
-void loadRows(db::Database& out, const SalvageResult& salvage, RepairReport& report)
+const SchemaEntry* entryFor(const std::vector<SchemaEntry>& schema, const QString& type,
+                            const QString& name)
 {
-    for (const TableShape& shape : TableShape::systemShapes()) {
-        if (!isKnownTable(shape.name()))
-            continue; // the engine's table and SQLite's counters are restored below
-        const auto found = salvage.rows.find(shape.name());
-        if (found == salvage.rows.end())
-            continue;
-        const schema::Table* table = nullptr;
-        for (const schema::Table& t : schema::systemTables()) {
-            if (t.name == shape.name())
-                table = &t;
-        }
-        QStringList columns;
-        QStringList marks;
-        if (shape.rowidColumn() < 0) {
-            columns << QStringLiteral("rowid");
-            marks << QStringLiteral("?");
-        }
-        for (const schema::Field& f : table->fields) {
-            columns << db::quoteIdent(f.name);
-            marks << QStringLiteral("?");
-        }
-        db::Statement insert =
-            out.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(db::quoteIdent(table->name), columns.join(QLatin1String(", ")),
-                                 marks.join(QLatin1String(", "))));
-        auto& counts = tableReport(report, table->name);
-        for (const auto& [rowid, record] : found->second) {
-            QVariantList values;
-            if (shape.rowidColumn() < 0)
-                values << QVariant(qlonglong(rowid));
-            for (size_t i = 0; i < record.size(); ++i)
-                values << (int(i) == shape.rowidColumn() ? QVariant(qlonglong(rowid))
-                                                         : toVariant(record[i]));
-            try {
-                insert.run(values);
-            } catch (const db::Error&) {
-                ++counts.rejected;
-            }
-        }
+    for (const SchemaEntry& e : schema) {
+        if (e.type == type && e.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
+// Runs a table or index definition the damaged file holds; false when it is
+// not one, or does not make sense any more.
+bool runDefinition(db::Database& out, const SchemaEntry& e, const QString& kind)
+{
+    if (!e.sql.trimmed().startsWith(QStringLiteral("CREATE ") + kind, Qt::CaseInsensitive) &&
+        !e.sql.trimmed().startsWith(QStringLiteral("CREATE UNIQUE ") + kind, Qt::CaseInsensitive))
+        return false;
+    try {
+        out.prepare(e.sql).run();
+        out.connection().schemaChanged();
+        return out.connection().tableInfo(kind == QLatin1String("TABLE") ? e.name : e.table);
+    } catch (const db::Error&) {
+        out.connection().schemaChanged();
+        return false;
     }
 }
 
-// Rows whose row in a related table is lost go, together with rows that hang
-// on them in turn, so every declared relation holds in the repaired file.
-void dropRowsWithoutParent(db::Database& out, RepairReport& report)
+// Makes the tables again: every table as the damaged file itself defines it,
+// so what the main application keeps that we do not know survives; the known
+// definition only for a system table whose own one the damage hid. Returns
+// every table's shape, the system tables first in the order they were made.
+std::vector<TableShape> createTables(db::Database& out, const std::vector<SchemaEntry>& schema,
+                                     RepairReport& report, int& ordered)
 {
-    for (int round = 0; round < 100; ++round) {
-        std::vector<std::pair<QString, qint64>> orphans;
-        {
-            db::Statement check = out.prepare(
-                QStringLiteral("SELECT \"table\", rowid FROM pragma_foreign_key_check"));
-            while (check.step())
-                orphans.emplace_back(check.value(0).toString(), check.columnInt64(1));
+    QStringList made;
+    for (const schema::Table& t : schema::systemTables()) {
+        const SchemaEntry* e = entryFor(schema, QStringLiteral("table"), t.name);
+        if (e && runDefinition(out, *e, QStringLiteral("TABLE"))) {
+            made << t.name;
+            continue;
         }
-        if (orphans.empty())
-            return;
-        for (const auto& [table, rowid] : orphans) {
-            out.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(db::quoteIdent(table)))
-                .run({QVariant(qlonglong(rowid))});
+        out.appendTableDef(schema::tableDef(out, t));
+        made << t.name;
+        if (e)
+            report.notes << QStringLiteral("テーブル '%1' の定義が読めないため、既定の定義で"
+                                           "作り直しました。リレーションシップは失われています。")
+                                .arg(t.name);
+    }
+    ordered = int(made.size());
+    std::vector<const SchemaEntry*> others;
+    for (const SchemaEntry& e : schema) {
+        if (e.type == QLatin1String("table") && !isInternal(e.name) && !isKnownTable(e.name))
+            others.push_back(&e);
+    }
+    std::sort(others.begin(), others.end(),
+              [](const SchemaEntry* a, const SchemaEntry* b) { return a->rootPage < b->rootPage; });
+    for (const SchemaEntry* e : others) {
+        if (made.contains(e->name, Qt::CaseInsensitive))
+            continue;
+        if (runDefinition(out, *e, QStringLiteral("TABLE"))) {
+            made << e->name;
+            continue;
+        }
+        auto& t = tableReport(report, e->name);
+        t.lost = true;
+        ++report.lostTables;
+        report.notes
+            << QStringLiteral("テーブル '%1' は定義が読めないため作り直せません。").arg(e->name);
+    }
+    std::vector<TableShape> shapes;
+    for (const QString& name : made)
+        shapes.push_back(TableShape::declared(out.handle(), name));
+    const auto& system = TableShape::systemShapes();
+    shapes.push_back(system[system.size() - 2]); // the engine's table of properties
+    shapes.push_back(system[system.size() - 1]); // SQLite's key counters
+    return shapes;
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const RecordValue& v)
+{
+    int rc = SQLITE_OK;
+    switch (v.kind) {
+    case RecordValue::Kind::Null:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    case RecordValue::Kind::Integer:
+        rc = sqlite3_bind_int64(stmt, index, v.integer);
+        break;
+    case RecordValue::Kind::Real:
+        rc = sqlite3_bind_double(stmt, index, v.real);
+        break;
+    // The bytes stay where they are until the row is written: no copy of a large value.
+    case RecordValue::Kind::Text:
+        rc = sqlite3_bind_text64(stmt, index, v.bytes.constData(), sqlite3_uint64(v.bytes.size()),
+                                 SQLITE_STATIC, SQLITE_UTF8);
+        break;
+    case RecordValue::Kind::Blob:
+        rc = sqlite3_bind_blob64(stmt, index, v.bytes.constData(), sqlite3_uint64(v.bytes.size()),
+                                 SQLITE_STATIC);
+        break;
+    }
+    if (rc != SQLITE_OK)
+        db::raiseSqlite(sqlite3_db_handle(stmt), rc);
+}
+
+// Writes the rows of one table. A row keeps its good values: a value that
+// does not fit its column becomes Null where the column allows it, and only a
+// row the table still refuses then is left out; both are counted.
+void loadTable(db::Database& out, const TableShape& shape, const std::map<qint64, Record>& rows,
+               RepairReport::Table& counts)
+{
+    const auto& columns = shape.columns();
+    std::map<size_t, db::Statement> inserts; // by the number of values a record has
+    auto insertFor = [&](size_t values) -> db::Statement& {
+        auto it = inserts.find(values);
+        if (it != inserts.end())
+            return it->second;
+        QStringList names{QStringLiteral("rowid")};
+        QStringList marks{QStringLiteral("?")};
+        for (size_t i = 0; i < values; ++i) {
+            if (!columns[i].rowidAlias) {
+                names << db::quoteIdent(columns[i].name);
+                marks << QStringLiteral("?");
+            }
+        }
+        return inserts
+            .emplace(values, out.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                             .arg(db::quoteIdent(shape.name()),
+                                                  names.join(QLatin1String(", ")),
+                                                  marks.join(QLatin1String(", ")))))
+            .first->second;
+    };
+    auto write = [&](db::Statement& insert, qint64 rowid, const Record& record,
+                     const std::vector<bool>& nulled) {
+        sqlite3_stmt* stmt = insert.handle();
+        sqlite3_reset(stmt);
+        int index = 1;
+        if (const int rc = sqlite3_bind_int64(stmt, index++, rowid); rc != SQLITE_OK)
+            db::raiseSqlite(insert.database(), rc);
+        static const RecordValue null;
+        for (size_t i = 0; i < record.size(); ++i) {
+            if (!columns[i].rowidAlias)
+                bindValue(stmt, index++, nulled[i] ? null : record[i]);
+        }
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return rc == SQLITE_DONE;
+    };
+    for (const auto& [rowid, record] : rows) {
+        if (record.size() > columns.size()) {
+            ++counts.rejected;
+            continue;
+        }
+        db::Statement& insert = insertFor(record.size());
+        std::vector<bool> nulled(record.size(), false);
+        bool changed = false;
+        for (size_t i = 0; i < record.size(); ++i) {
+            if (!record[i].isNull() && !columns[i].rowidAlias && !shape.fits(i, record[i]) &&
+                !columns[i].required) {
+                nulled[i] = true;
+                changed = true;
+            }
+        }
+        bool written = write(insert, rowid, record, nulled);
+        // The table's own rules may refuse a value the shape let through.
+        for (size_t i = 0; !written && i < record.size(); ++i) {
+            if (nulled[i] || record[i].isNull() || columns[i].rowidAlias || columns[i].required)
+                continue;
+            nulled[i] = true;
+            written = write(insert, rowid, record, nulled);
+            if (written)
+                changed = true;
+            else
+                nulled[i] = false;
+        }
+        if (!written)
+            ++counts.rejected;
+        else if (changed)
+            ++counts.nulled;
+    }
+}
+
+// Rows whose related row is lost stay, as the main application's data, and
+// are counted; the lost row's key is never handed out again, so no new row
+// takes them over.
+void keepRowsWithoutParent(db::Database& out, RepairReport& report)
+{
+    std::set<std::pair<QString, qint64>> relations; // child table, relation id
+    {
+        db::Statement check =
+            out.prepare(QStringLiteral("SELECT \"table\", fkid FROM pragma_foreign_key_check"));
+        while (check.step()) {
+            const QString table = check.value(0).toString();
             ++tableReport(report, table).parentLost;
+            relations.emplace(table, check.columnInt64(1));
         }
+    }
+    for (const auto& [table, id] : relations) {
+        db::Statement fk = out.prepare(QStringLiteral(
+            "SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?"));
+        fk.bindAll({table, id});
+        if (!fk.step())
+            continue;
+        const QString parent = fk.value(0).toString();
+        const QString column = fk.value(1).toString();
+        db::Statement highest =
+            out.prepare(QStringLiteral("SELECT max(%1) FROM %2")
+                            .arg(db::quoteIdent(column), db::quoteIdent(table)));
+        if (!highest.step() || highest.columnStorage(0) != SQLITE_INTEGER)
+            continue;
+        const QVariant seq(highest.columnInt64(0));
+        const auto* info = out.connection().tableInfo(parent);
+        if (!info || !info->autoIncrement)
+            continue;
+        if (out.prepare(
+                   QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"))
+                .run({seq, info->name}) == 0)
+            out.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"))
+                .run({info->name, seq});
+    }
+}
+
+void restoreIndexes(db::Database& out, const std::vector<SchemaEntry>& schema, RepairReport& report)
+{
+    for (const SchemaEntry& e : schema) {
+        if (e.type != QLatin1String("index") || e.sql.isEmpty() ||
+            !out.connection().tableInfo(e.table))
+            continue;
+        if (!runDefinition(out, e, QStringLiteral("INDEX")))
+            report.notes << QStringLiteral("インデックス '%1' を作り直せません。").arg(e.name);
     }
 }
 
@@ -323,14 +380,33 @@ void restoreMeta(db::Database& out, const SalvageResult& salvage, const QString&
     if (auto it = salvage.rows.find(SequenceTable); it != salvage.rows.end()) {
         for (const auto& [rowid, record] : it->second) {
             const QString table = QString::fromUtf8(record[0].bytes);
-            if (!isKnownTable(table))
+            const auto* info = out.connection().tableInfo(table);
+            if (!info || !info->autoIncrement)
                 continue;
             const QVariant seq(qlonglong(record[1].integer));
             if (out.prepare(QStringLiteral(
                                 "UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"))
-                    .run({seq, table}) == 0)
+                    .run({seq, info->name}) == 0)
                 out.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"))
-                    .run({table, seq});
+                    .run({info->name, seq});
+        }
+    }
+}
+
+// The main application's own protection, where the damage left USERCHECK readable.
+void requireSalvagedPasswordCheckOff(const SalvageResult& salvage,
+                                     const std::vector<TableShape>& shapes)
+{
+    const auto rows = salvage.rows.find(schema::table::UserCheck);
+    if (rows == salvage.rows.end() || rows->second.empty())
+        return;
+    for (const TableShape& shape : shapes) {
+        if (shape.name() != schema::table::UserCheck)
+            continue;
+        const Record& first = rows->second.begin()->second;
+        for (size_t i = 0; i < shape.columns().size() && i < first.size(); ++i) {
+            if (shape.columns()[i].name.compare(QLatin1String("PWCK"), Qt::CaseInsensitive) == 0)
+                requirePasswordCheckOff(toVariant(first[i]));
         }
     }
 }
@@ -365,27 +441,48 @@ RepairReport Repair::checkOrRepair(bool rebuild)
     RepairReport report;
     report.path = m_path;
 
-    FileLock lock(target);
-    report.bytesBefore = lock.size();
-    const Header header = readHeader(lock.fd());
-    // A file that is plainly someone else's is never rewritten.
-    if (header.sqlite && header.applicationId != db::ApplicationId)
+    const auto lock = db::FileLock::open(target, true);
+    report.bytesBefore = lock->size();
+    const db::SqliteHeader header = db::SqliteHeader::read(lock->fd());
+    // A file that is plainly someone else's is never rewritten; the engine
+    // writes its files in UTF-8 only.
+    if (header.magic && (header.applicationId != db::ApplicationId ||
+                         header.encoding != db::SqliteHeader::Encoding::Utf8))
         db::raise(db::err::UnrecognisedFormat, native);
-    {
-        // Reading the file rolls back an interrupted write first.
-        RawConnection raw(target);
-        report.problems = integrityProblems(raw.handle());
+
+    // SQLite's own lock is held from here to the end through this connection
+    // (reading the file rolls back an interrupted write first), or by hand
+    // where SQLite cannot read the file at all.
+    std::shared_ptr<db::Connection> raw;
+    try {
+        db::OpenOptions options;
+        options.exclusive = true;
+        options.raw = true;
+        options.heldLock = lock;
+        raw = db::Connection::open(target, options);
+    } catch (const db::Error& e) {
+        if (e.number() == db::err::FileInUse)
+            throw;
+        lock->holdSqliteLock();
+        report.problems
+            << QStringLiteral("SQLite がファイルを読めません。(%1)").arg(e.description());
+    }
+    if (raw) {
+        report.problems = integrityProblems(raw->handle());
         if (isOk(report.problems)) {
-            if (!hasMetaTable(raw.handle()))
+            if (!db::hasMetaTable(raw->handle()))
                 db::raise(db::err::UnrecognisedFormat, native);
+            requireSystemDatabase(raw->handle());
             report.intact = true;
-            for (const TableRows& t : countRows(raw.handle(), true))
-                report.tables.push_back({t.table, t.rows, t.rows});
-            report.bytesAfter = lock.size();
+            for (const TableRows& t : countRows(raw->handle(), true)) {
+                auto& entry = tableReport(report, t.table);
+                entry.before = entry.recovered = t.rows;
+            }
+            report.bytesAfter = lock->size();
             return report;
         }
-        for (const TableRows& t : countRows(raw.handle(), true))
-            report.tables.push_back({t.table, t.rows});
+        for (const TableRows& t : countRows(raw->handle(), true))
+            tableReport(report, t.table).before = t.rows;
     }
     faultPoint("repair.checked");
     if (!rebuild)
@@ -393,68 +490,69 @@ RepairReport Repair::checkOrRepair(bool rebuild)
                         db::describe(db::err::CannotOpenDatabase, native) + QLatin1Char(' ') +
                             report.problems.join(QLatin1String(" / ")));
 
-    const PageReader reader(lock.fd(), lock.size());
-    const SalvageResult salvage = Salvage(reader).run();
-    report.unreadableCells = salvage.unreadableCells;
-    report.unattributedRows = salvage.unattributedRows + salvage.misfitRows;
-    report.damagedPages = salvage.damagedPages;
-    qint64 found = 0;
-    for (const auto& [table, rows] : salvage.rows)
-        found += isKnownTable(table) ? qint64(rows.size()) : 0;
-    if (found == 0 && !salvage.rows.count(db::MetaTable))
-        db::raise(db::err::CannotOpenDatabase, native); // nothing of ours in it
+    WorkFile::clearLeftovers(target);
+    const PageReader reader(lock->fd(), lock->size());
+    Salvage salvage(reader);
+    const std::vector<SchemaEntry> schema = salvage.readSchema();
 
-    const QString work = workPathFor(target);
-    durable::removeFile(work);
-    try {
-        QString collation = db::dbLangJapanese;
-        auto out = db::DBEngine::instance().defaultWorkspace().CreateDatabase(work, collation,
-                                                                              db::dbEncrypt);
-        for (const schema::Table& t : schema::systemTables())
-            out->appendTableDef(schema::tableDef(*out, t));
-        restoreIndexes(*out, salvage, report);
-        restoreRelations(*out, salvage, report);
-        faultPoint("repair.created");
-        out->prepare(QStringLiteral("PRAGMA foreign_keys = OFF")).run();
-        {
-            db::Transaction transaction(*out);
-            loadRows(*out, salvage, report);
-            dropRowsWithoutParent(*out, report);
-            restoreMeta(*out, salvage, m_fallbackPassword, report);
-            transaction.commit();
+    WorkFile work(target);
+    auto out = std::make_unique<db::Database>(
+        db::Connection::create(work.path(), db::dbLangJapanese, db::dbEncrypt, work.lock()));
+    int ordered = 0;
+    std::vector<TableShape> shapes = createTables(*out, schema, report, ordered);
+    const SalvageResult found = salvage.run(shapes, ordered);
+    report.unreadableCells = found.unreadableCells;
+    report.unattributedRows = found.unattributedRows;
+    report.damagedPages = found.damagedPages;
+    qint64 rows = 0;
+    for (const auto& [table, byKey] : found.rows)
+        rows += isInternal(table) ? 0 : qint64(byKey.size());
+    if (rows == 0 && !found.rows.count(db::MetaTable))
+        db::raise(db::err::CannotOpenDatabase, native); // nothing of ours in it
+    requireSalvagedPasswordCheckOff(found, shapes);
+    faultPoint("repair.created");
+
+    out->prepare(QStringLiteral("PRAGMA foreign_keys = OFF")).run();
+    {
+        db::Transaction transaction(*out);
+        for (const TableShape& shape : shapes) {
+            if (isInternal(shape.name()))
+                continue; // the engine's table and SQLite's counters are restored below
+            const auto table = found.rows.find(shape.name());
+            auto& counts = tableReport(report, shape.name());
+            if (table != found.rows.end())
+                loadTable(*out, shape, table->second, counts);
         }
-        out->prepare(QStringLiteral("PRAGMA foreign_keys = ON")).run();
-        const QStringList problems = integrityProblems(out->handle());
-        if (!isOk(problems))
-            throw db::Error(
-                db::err::CannotOpenDatabase,
-                db::describe(db::err::CannotOpenDatabase, QDir::toNativeSeparators(work)) +
-                    QLatin1Char(' ') + problems.join(QLatin1String(" / ")));
-        for (const TableRows& t : countRows(out->handle()))
-            tableReport(report, t.table).recovered = t.rows;
-        out->Close();
-        faultPoint("repair.built");
-        struct stat st {};
-        if (::fstat(lock.fd(), &st) == 0)
-            ::chmod(QFile::encodeName(work).constData(), st.st_mode & 07777);
-        durable::syncFile(work);
-        durable::syncFolder(QFileInfo(work).absolutePath());
-    } catch (...) {
-        try {
-            durable::removeFile(work);
-        } catch (const db::Error&) {
-        }
-        throw;
+        restoreMeta(*out, found, m_fallbackPassword, report);
+        keepRowsWithoutParent(*out, report);
+        transaction.commit();
     }
+    restoreIndexes(*out, schema, report);
+    out->prepare(QStringLiteral("PRAGMA foreign_keys = ON")).run();
+    const QStringList problems = integrityProblems(out->handle());
+    if (!isOk(problems))
+        throw db::Error(
+            db::err::CannotOpenDatabase,
+            db::describe(db::err::CannotOpenDatabase, QDir::toNativeSeparators(work.path())) +
+                QLatin1Char(' ') + problems.join(QLatin1String(" / ")));
+    for (const TableRows& t : countRows(out->handle()))
+        tableReport(report, t.table).recovered = t.rows;
+    out->Close();
+    faultPoint("repair.built");
+    struct stat st {};
+    if (::fstat(lock->fd(), &st) == 0)
+        ::fchmod(work.lock()->fd(), st.st_mode & 07777);
 
     // The damaged original stays beside, with the journal that belongs to it.
-    report.damagedCopy = durable::keepCopy(target, durable::damagedName(target));
+    report.damagedCopy =
+        db::durable::keepCopy(lock->fd(), target, db::durable::damagedName(target));
     const QString journal = target + QStringLiteral("-journal");
     if (QFileInfo::exists(journal))
-        durable::replace(journal, report.damagedCopy + QStringLiteral("-journal"));
+        db::durable::moveAside(journal, report.damagedCopy + QStringLiteral("-journal"));
     faultPoint("repair.kept");
-    durable::replace(work, target);
+    work.replace(target);
     faultPoint("repair.replaced");
+    raw.reset();
     report.bytesAfter = QFileInfo(target).size();
     return report;
 }

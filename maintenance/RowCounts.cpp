@@ -10,16 +10,35 @@ namespace maintenance {
 std::vector<TableRows> countRows(sqlite3* handle, bool bestEffort)
 {
     std::vector<TableRows> result;
+    QStringList tables;
+    bool listed = false;
+    try {
+        db::Statement list(handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                                  "'table' AND name NOT LIKE 'sqlite\\_%' "
+                                                  "ESCAPE '\\' AND name <> ? ORDER BY name"));
+        list.bind(1, db::MetaTable);
+        while (list.step())
+            tables << list.value(0).toString();
+        listed = true;
+    } catch (const db::Error&) {
+        if (!bestEffort)
+            throw;
+    }
+    // The system tables first, in their order, then those of the main application we do not know.
+    QStringList ordered;
     for (const schema::Table& t : schema::systemTables()) {
-        TableRows rows{t.name, -1};
+        const qsizetype at = tables.indexOf(t.name);
+        if (at >= 0)
+            ordered << tables.takeAt(at);
+        else if (!listed)
+            ordered << t.name;
+    }
+    ordered += tables;
+    for (const QString& table : ordered) {
+        TableRows rows{table, -1};
         try {
-            db::Statement exists(handle, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = "
-                                                        "'table' AND name = ?"));
-            exists.bind(1, t.name);
-            if (!exists.step())
-                continue;
             db::Statement count(handle,
-                                QStringLiteral("SELECT count(*) FROM ") + db::quoteIdent(t.name));
+                                QStringLiteral("SELECT count(*) FROM ") + db::quoteIdent(table));
             if (count.step())
                 rows.rows = count.columnInt64(0);
         } catch (const db::Error&) {

@@ -2,7 +2,6 @@
 
 #include "maintenance/PageReader.h"
 #include "maintenance/TableShape.h"
-#include "schema/Schema.h"
 
 #include <algorithm>
 
@@ -17,17 +16,16 @@ QString text(const RecordValue& v)
     return v.kind == RecordValue::Kind::Text ? QString::fromUtf8(v.bytes) : QString();
 }
 
-int shapeIndexOf(const QString& table)
+} // namespace
+
+int Salvage::shapeIndexOf(const QString& table) const
 {
-    const auto& shapes = TableShape::systemShapes();
-    for (size_t i = 0; i < shapes.size(); ++i) {
-        if (shapes[i].name().compare(table, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < m_shapes.size(); ++i) {
+        if (m_shapes[i].name().compare(table, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;
 }
-
-} // namespace
 
 Salvage::Salvage(const PageReader& reader) : m_reader(reader) {}
 
@@ -79,14 +77,16 @@ void Salvage::readMaster(const std::vector<quint32>& leaves, bool fromTree)
 
 void Salvage::addRows(int shapeIndex, const std::vector<quint32>& leaves, bool ownPages)
 {
-    const TableShape& shape = TableShape::systemShapes()[size_t(shapeIndex)];
+    const TableShape& shape = m_shapes[size_t(shapeIndex)];
     auto& rows = m_result.rows[shape.name()];
     auto& own = m_fromOwnPages[shape.name()];
     for (quint32 page : leaves) {
         int broken = 0;
         for (auto& cell : m_reader.leafCells(page, &broken)) {
-            if (!shape.matches(cell.record)) {
-                ++m_result.misfitRows;
+            // A row in its table's own pages is the table's, bad values and all;
+            // a cut-off page's must look like the table's to be taken.
+            if (!ownPages && !shape.matches(cell.record)) {
+                ++m_result.unattributedRows;
                 continue;
             }
             auto it = rows.find(cell.rowid);
@@ -103,11 +103,35 @@ void Salvage::addRows(int shapeIndex, const std::vector<quint32>& leaves, bool o
     }
 }
 
-SalvageResult Salvage::run()
+std::vector<SchemaEntry> Salvage::readSchema()
 {
     m_result = {};
+    m_owner.assign(m_reader.pageCount() + 1, Unowned);
+    m_kind.assign(m_reader.pageCount() + 1, quint8(Kind::Other));
+    for (quint32 page = 1; page <= m_reader.pageCount(); ++page)
+        m_kind[page] = quint8(m_reader.kind(page));
+    std::vector<quint32> leaves;
+    bool damaged = false;
+    walk(1, Master, leaves, damaged);
+    readMaster(leaves, true);
+    std::vector<quint32> orphans;
+    for (quint32 page = 1; page <= m_reader.pageCount(); ++page) {
+        if (m_kind[page] == quint8(Kind::TableLeaf) && m_owner[page] == Unowned &&
+            !m_reader.freePages().count(page))
+            orphans.push_back(page);
+    }
+    readMaster(orphans, false);
+    return m_result.schema;
+}
+
+SalvageResult Salvage::run(std::vector<TableShape> shapesIn, int ordered)
+{
+    m_result = {};
+    m_shapes = std::move(shapesIn);
+    m_treeComplete.clear();
+    m_fromOwnPages.clear();
     const quint32 count = m_reader.pageCount();
-    const auto& shapes = TableShape::systemShapes();
+    const auto& shapes = m_shapes;
     m_owner.assign(count + 1, Unowned);
     m_kind.assign(count + 1, quint8(Kind::Other));
     for (quint32 page = 1; page <= count; ++page)
@@ -194,7 +218,7 @@ SalvageResult Salvage::run()
         std::vector<int> candidates;
     };
     std::vector<Pending> pending;
-    const int systemTableCount = int(schema::systemTables().size());
+    const int systemTableCount = ordered;
     for (const auto& [top, leaves] : groups) {
         std::vector<PageReader::Cell> cells;
         for (quint32 page : leaves) {

@@ -1,6 +1,7 @@
 #include "maintenance/TableShape.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "schema/Schema.h"
 
 #include <QStringDecoder>
@@ -38,12 +39,14 @@ bool inRange(qint64 value, FieldType type)
     }
 }
 
-bool fits(const RecordValue& v, const TableShape::Column& c)
+bool valueFits(const RecordValue& v, const TableShape::Column& c)
 {
     if (c.rowidAlias)
         return v.isNull();
     if (v.isNull())
         return !c.required;
+    if (c.any)
+        return v.kind != RecordValue::Kind::Text || validUtf8(v.bytes);
     switch (c.type) {
     case FieldType::Byte:
     case FieldType::Integer:
@@ -69,12 +72,18 @@ bool fits(const RecordValue& v, const TableShape::Column& c)
 
 TableShape::Column text(bool required = true)
 {
-    return {FieldType::Memo, 0, required, true, false};
+    TableShape::Column column;
+    column.type = FieldType::Memo;
+    column.required = required;
+    return column;
 }
 
 TableShape::Column integer()
 {
-    return {FieldType::Long, 0, true, true, false};
+    TableShape::Column column;
+    column.type = FieldType::Long;
+    column.required = true;
+    return column;
 }
 
 } // namespace
@@ -92,6 +101,7 @@ TableShape::TableShape(const schema::Table& table) : m_name(table.name)
 {
     for (const schema::Field& f : table.fields) {
         Column c;
+        c.name = f.name;
         c.type = f.type;
         c.size = f.type == FieldType::Text ? (f.size > 0 ? f.size : 50) : 0;
         c.required = f.required;
@@ -123,12 +133,56 @@ const TableShape& TableShape::master()
     return shape;
 }
 
+TableShape TableShape::declared(sqlite3* handle, const QString& table)
+{
+    const schema::Table* known = nullptr;
+    for (const schema::Table& t : schema::systemTables()) {
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            known = &t;
+    }
+    const TableShape knownShape = known ? TableShape(*known) : TableShape(table, {});
+    std::vector<Column> columns;
+    int keys = 0;
+    int integerKey = -1;
+    db::Statement info(
+        handle, QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)"));
+    info.bind(1, table);
+    while (info.step()) {
+        const QString name = info.value(0).toString();
+        Column c;
+        c.any = true;
+        for (const Column& k : knownShape.columns()) {
+            if (k.name.compare(name, Qt::CaseInsensitive) == 0)
+                c = k;
+        }
+        c.name = name;
+        c.required = c.required || info.columnInt64(2) != 0;
+        c.rowidAlias = false;
+        if (info.columnInt64(3) > 0) {
+            ++keys;
+            if (info.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) ==
+                0)
+                integerKey = int(columns.size());
+        }
+        columns.push_back(c);
+    }
+    // SQLite keeps a lone INTEGER PRIMARY KEY as the row's own key.
+    if (keys == 1 && integerKey >= 0)
+        columns[size_t(integerKey)].rowidAlias = true;
+    return TableShape(table, std::move(columns));
+}
+
+bool TableShape::fits(size_t column, const RecordValue& value) const
+{
+    return column < m_columns.size() && valueFits(value, m_columns[column]);
+}
+
 bool TableShape::matches(const Record& record) const
 {
     if (record.size() != m_columns.size())
         return false;
     for (size_t i = 0; i < record.size(); ++i) {
-        if (!fits(record[i], m_columns[i]))
+        if (!valueFits(record[i], m_columns[i]))
             return false;
     }
     return true;

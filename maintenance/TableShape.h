@@ -6,6 +6,8 @@
 #include <QString>
 #include <vector>
 
+struct sqlite3;
+
 namespace schema {
 struct Table;
 }
@@ -24,10 +26,15 @@ public:
         bool required = false;
         bool allowZeroLength = true;
         bool rowidAlias = false; // kept as the row's key; stored as Null
+        bool any = false;        // a column we do not know: any kind of value
+        QString name;
     };
 
     TableShape(QString name, std::vector<Column> columns);
     explicit TableShape(const schema::Table& table);
+    // The shape of a table as a database declares it: the known fields of a
+    // system table by their rules, every other column by its declaration alone.
+    static TableShape declared(sqlite3* handle, const QString& table);
 
     // The tables of the system database, then the engine's own table of file
     // properties and SQLite's table of key counters.
@@ -39,6 +46,8 @@ public:
     const std::vector<Column>& columns() const { return m_columns; }
     int rowidColumn() const { return m_rowidColumn; }
     bool matches(const Record& record) const;
+    // Whether one value fits its column.
+    bool fits(size_t column, const RecordValue& value) const;
 
 private:
     QString m_name;

@@ -2,14 +2,13 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
-#include "platform/desktop/MessageService.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
+#include "schema/FoodNumberAllocator.h"
 #include "schema/Schema.h"
 
 #include <QFile>
 #include <QRegularExpression>
-
 #include <cmath>
 #include <vector>
 
@@ -29,16 +28,23 @@ std::optional<double> parseNumberText(const QString& text)
     return value;
 }
 
-QString FormatNumberText(const QString& text, int decimals, bool warn)
+QString notANumberText()
+{
+    return QStringLiteral("数値以外の文字が含まれています。");
+}
+
+QString foodNumbersExhaustedText()
+{
+    return QStringLiteral("追加件数が上限に達しました。");
+}
+
+FormattedNumber FormatNumberText(const QString& text, int decimals)
 {
     if (text.trimmed().isEmpty())
-        return QString();
+        return {};
     const std::optional<double> value = parseNumberText(text);
-    if (!value) {
-        if (warn)
-            MessageService::notice(QStringLiteral("数値以外の文字が含まれています。"));
-        return QString();
-    }
+    if (!value)
+        return {FormattedNumber::Kind::NotANumber, QString()};
     // The pattern "0." followed by the decimals: halves round away from zero.
     const int places = std::max(decimals, 0);
     const double scale = std::pow(10.0, places);
@@ -48,30 +54,12 @@ QString FormatNumberText(const QString& text, int decimals, bool warn)
     QString result = QString::number(rounded, 'f', places);
     if (places == 0)
         result += QLatin1Char('.');
-    return result;
+    return {FormattedNumber::Kind::Number, result};
 }
 
 QString NextFoodNumber(db::Database& database)
 {
-    std::vector<bool> used(schema::LastFoodNumber + 1, false);
-    db::Statement numbers = database.prepare(
-        QStringLiteral("SELECT 食品番号 FROM 成分表 WHERE 食品番号 LIKE ?"));
-    numbers.bind(1, QStringLiteral("_____-A"));
-    while (numbers.step()) {
-        const std::string_view utf8 = numbers.columnUtf8(0);
-        const int n = schema::parseFoodNumber(
-            QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-        if (n > 0)
-            used[size_t(n)] = true;
-    }
-    for (int n = schema::FirstFoodNumber; n <= schema::LastFoodNumber; ++n) {
-        if (!used[size_t(n)])
-            return schema::foodNumber(n);
-    }
-    MessageService::instance().show(QStringLiteral("追加件数が上限に達しました。"),
-                                    MessageService::Buttons::Ok,
-                                    MessageService::Icon::Exclamation, QStringLiteral("エラー"));
-    return QString();
+    return FoodNumberAllocator(database).next();
 }
 
 void CreateExternalDB(const QString& path)

@@ -2,6 +2,8 @@
 
 #include "platform/db/Database.h"
 
+#include <cmath>
+
 namespace schema {
 
 using db::FieldType;
@@ -206,6 +208,16 @@ int parseFoodNumber(QStringView text)
         n = n * 10 + (c - u'0');
     }
     return n;
+}
+
+double kilojoules(double kilocalories)
+{
+    return std::round(kilocalories * 4.184);
+}
+
+QVariant ownGroup(qint32 foodId)
+{
+    return foodId >= -32768 && foodId <= 32767 ? QVariant(foodId) : QVariant();
 }
 
 const QStringList& foodGroups()

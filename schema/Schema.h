@@ -88,6 +88,14 @@ QString foodNumber(int n);
 // The n of "nnnnn-A" (letter case ignored), or 0 when the text is not one.
 int parseFoodNumber(QStringView text);
 
+// エネルギーＪ from エネルギー in kcal: × 4.184, halves away from zero.
+double kilojoules(double kilocalories);
+
+// グループ１ and グループ２ of a food that forms its own group: its own 成分表ID.
+// The fields are 16-bit, so a key beyond their range gives Null rather than a
+// failed save.
+QVariant ownGroup(qint32 foodId);
+
 // The 18 food groups, in the entry form's order.
 const QStringList& foodGroups();
 

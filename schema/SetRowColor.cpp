@@ -7,6 +7,7 @@
 void SetRowColor(FlexGrid& grid, int row, int col, int code)
 {
     if (!grid.setCol(col) || !grid.setColSel(col) || !grid.setRow(row) || !grid.setRowSel(row))
-        throw db::Error(381, QStringLiteral("行 %1、列 %2 はグリッドにありません。").arg(row).arg(col));
+        throw db::Error(db::err::InvalidPropertyArrayIndex,
+                        QStringLiteral("行 %1、列 %2 はグリッドにありません。").arg(row).arg(col));
     grid.setCellBackColor(schema::distributionColour(code));
 }

@@ -30,6 +30,7 @@ const QString ProposedName = QStringLiteral("WQSD13.MDB");
 
 F_FileSel::F_FileSel(Form_UT0& menu) : QDialog(&menu), m_menu(menu)
 {
+    setObjectName(QStringLiteral("F_FileSel"));
     setWindowTitle(QStringLiteral("ルテナ－システム設定"));
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
@@ -118,7 +119,8 @@ void F_FileSel::Command2_Click()
         return;
     }
     if (fileName.compare(schema::SystemDatabaseName, Qt::CaseInsensitive) != 0) {
-        MessageService::notice(QStringLiteral("ルテナのＤＢファイル（WQSD13.mdb）を選択してください。"));
+        MessageService::notice(
+            QStringLiteral("ルテナのＤＢファイル（WQSD13.mdb）を選択してください。"));
         return;
     }
     const QString chosen = fileBoxText("mn_Path") + fileName;
@@ -151,7 +153,7 @@ void F_FileSel::resizeEvent(QResizeEvent* event)
     Command1->move(innerWidth - Command1->width() - twips::toPixels(120), buttonTop);
     Command2->move(innerWidth - 2 * Command1->width() - twips::toPixels(600), buttonTop);
     if (MyCtrl_FileBox1)
-        MyCtrl_FileBox1->resize(innerWidth, std::max(0, innerHeight - statusHeight -
-                                                            Command2->height() -
-                                                            twips::toPixels(240)));
+        MyCtrl_FileBox1->resize(
+            innerWidth,
+            std::max(0, innerHeight - statusHeight - Command2->height() - twips::toPixels(240)));
 }

@@ -1,34 +1,31 @@
 #include "shell/Form_UT0.h"
 
+#include "maintenance/LegacyConversion.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/desktop/HelpLauncher.h"
+#include "platform/desktop/HourglassCursor.h"
 #include "platform/desktop/Look.h"
+#include "platform/legacy/JetFile.h"
+#include "platform/legacy/ReaderSource.h"
 #include "platform/desktop/MessageService.h"
-#include "platform/desktop/Settings.h"
-#include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/ProgressBarProgress.h"
 #include "platform/desktop/StatusLine.h"
 #include "platform/desktop/Twips.h"
-#include "schema/FieldNames.h"
-#include "schema/Schema.h"
-#include "platform/desktop/ProgressBarProgress.h"
 #include "schema/Session.h"
-#include "shell/B_00.h"
-#include "shell/GetDBPath.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <new>
 
 namespace {
 
 constexpr int HelpTopic = 1;
-constexpr int PathNotFound = 76;
 
 struct ButtonDesign {
     int index;
@@ -49,31 +46,6 @@ constexpr ButtonDesign Buttons[] = {
     {4, 4335, u"終　　　了", u"ユーテリティを終了します。"},
 };
 
-
-std::array<Form_UT0::ScreenOpener, Form_UT0::ButtonCount>& screenOpeners()
-{
-    static std::array<Form_UT0::ScreenOpener, Form_UT0::ButtonCount> openers;
-    return openers;
-}
-
-Form_UT0::ScreenOpener& fileSelOpener()
-{
-    static Form_UT0::ScreenOpener opener;
-    return opener;
-}
-
-Form_UT0::ProgramEnder& programEnder()
-{
-    static Form_UT0::ProgramEnder ender;
-    return ender;
-}
-
-QString& programFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 // The menu window's own pointer shows the hourglass while a screen is open.
 class MenuHourglass {
 public:
@@ -91,8 +63,10 @@ private:
 
 } // namespace
 
-Form_UT0::Form_UT0(Session& session, QWidget* parent) : QMainWindow(parent), m_session(session)
+Form_UT0::Form_UT0(Session& session, ScreenOpeners screens, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_startUp(session), m_screens(std::move(screens))
 {
+    m_startUp.setBeforeOpen([this] { return offerLegacyConversion(); });
     setObjectName(QStringLiteral("Form_UT0"));
     setWindowTitle(designedTitle());
     HelpLauncher::setHelpTopic(this, HelpTopic);
@@ -161,51 +135,21 @@ Form_UT0::Form_UT0(Session& session, QWidget* parent) : QMainWindow(parent), m_s
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-Form_UT0::~Form_UT0()
-{
-}
+Form_UT0::~Form_UT0() {}
 
 Progress& Form_UT0::progress() const
 {
     return *m_progress;
 }
 
-void Form_UT0::setScreenOpener(int index, ScreenOpener opener)
-{
-    if (index < 0 || index >= ButtonCount || index == ExitButton)
-        return;
-    screenOpeners()[std::size_t(index)] = std::move(opener);
-}
-
-void Form_UT0::setFileSelOpener(ScreenOpener opener)
-{
-    fileSelOpener() = std::move(opener);
-}
-
 void Form_UT0::setProgramEnder(ProgramEnder ender)
 {
-    programEnder() = std::move(ender);
+    m_programEnder = std::move(ender);
 }
 
 void Form_UT0::setProgramFolder(const QString& folder)
 {
-    programFolder() = folder;
-}
-
-QString Form_UT0::designedTitle()
-{
-    return QStringLiteral("ルテナVer1.3用　　ユーティリティ");
-}
-
-QString Form_UT0::versionTitle()
-{
-    return QStringLiteral("ルテナ　　ユーティリティ　Ver ") + QString::number(WQS_VERSION_MAJOR) +
-           QLatin1Char('.') + QString::number(WQS_VERSION_MINOR);
-}
-
-QString Form_UT0::generalDescription()
-{
-    return QStringLiteral("ルテナのデータベースを管理するためのプログラムです。");
+    m_startUp.setProgramFolder(folder);
 }
 
 QString Form_UT0::buttonDescription(int index)
@@ -219,71 +163,95 @@ QString Form_UT0::buttonDescription(int index)
 
 bool Form_UT0::Form_Load()
 {
-    try {
-        const QString folder =
-            programFolder().isEmpty() ? QCoreApplication::applicationDirPath() : programFolder();
-        if (!QDir::setCurrent(folder))
-            throw db::Error(PathNotFound, QStringLiteral("パスが見つかりません。"));
+    const StartUp::Outcome outcome = m_startUp.run();
+    if (outcome.state == StartUp::State::SecondInstance)
+        return false;
+    apply(outcome);
+    return true;
+}
 
-        m_instance = std::make_unique<SingleInstance>(Settings::programName());
-        if (m_instance->anotherIsRunning())
-            return false;
+void Form_UT0::setLegacySourceMaker(LegacySourceMaker maker)
+{
+    m_legacySource = std::move(maker);
+}
 
-        StBarFlg = true;
-        m_describedButton = -1;
-        StBar->setText(generalDescription());
-
-        m_session.DBPassword = schema::SystemDatabasePassword;
-        InitFieldNames(m_session.FieldNames);
-        m_session.DBPath = GetDBPath();
-        if (!m_session.DBPath.isEmpty()) {
-            if (!DB_Open())
-                ButtonOnOff(false);
-            setWindowTitle(versionTitle());
-        } else {
-            MessageService::notice(QStringLiteral("ルテナのデータベースが見つかりません。\n"
-                                                  "メニューバーの「設定」でデータベースを"
-                                                  "指定してください。"));
-            ButtonOnOff(false);
-        }
-    } catch (const db::Error& e) {
-        MessageService::error(e);
-    } catch (const std::bad_alloc&) {
-        MessageService::error(db::err::OutOfMemory, db::describe(db::err::OutOfMemory));
+bool Form_UT0::offerLegacyConversion()
+{
+    const legacy::JetFormat format = legacy::jetFormat(m_session.DBPath);
+    if (format == legacy::JetFormat::None)
+        return true;
+    const QString name = QFileInfo(m_session.DBPath).fileName();
+    if (!MessageService::confirm(
+            QStringLiteral(
+                "「%1」は旧形式（%2）のデータベースなので、このままでは使えません。\n"
+                "このプログラムの形式に変換しますか？\n"
+                "元のファイルは「%1.legacy-日付-時刻」という名前で同じフォルダに残します。")
+                .arg(name, legacy::jetFormatName(format))))
+        return false;
+    maintenance::LegacyReport report;
+    {
+        HourglassCursor hourglass;
+        std::unique_ptr<legacy::Source> source =
+            m_legacySource ? m_legacySource(m_session.DBPath)
+                           : std::make_unique<legacy::ReaderSource>(m_session.DBPath);
+        report = maintenance::LegacyConversion(m_session.DBPath, *source).convertInPlace();
     }
+    QString text = QStringLiteral("データベースを変換しました。");
+    for (const auto& t : report.tables) {
+        if (t.legacyRows >= 0)
+            text += QStringLiteral("\n%1: %2 件").arg(t.table).arg(t.written);
+    }
+    if (report.problemCount > 0) {
+        text += QStringLiteral(
+                    "\n\n規則に合わないため移せなかった行: %1 件（元のファイルには残っています）")
+                    .arg(report.problemCount);
+        for (size_t i = 0; i < report.problems.size() && i < 10; ++i)
+            text += QStringLiteral("\n%1 %2 行目: %3")
+                        .arg(report.problems[i].table)
+                        .arg(report.problems[i].row)
+                        .arg(report.problems[i].message);
+    }
+    text += QStringLiteral("\n\n元のファイル: ") + QDir::toNativeSeparators(report.keptOriginal);
+    MessageService::notice(text);
     return true;
 }
 
 bool Form_UT0::DB_Open()
 {
-    try {
-        if (GetPasswordCheck(m_session) == 1) {
-            m_session.openSysDB(true);
-            ButtonOnOff(true);
-            stDB->setEnabled(true);
-            m_session.DBOpenFlg = true;
-            return true;
-        }
-        MessageService::notice(QStringLiteral("ルテナのパスワードを解除してください。"));
-        ButtonOnOff(false);
-        stDB->setEnabled(false);
-        m_session.DBOpenFlg = false;
-        return false;
-    } catch (const db::Error& e) {
-        MessageService::instance().show(
-            e.description() + QLatin1Char('\n') +
-                QStringLiteral("同時に起動しているルテナ関連のプログラムを閉じてから"
-                               "再度実行してみてください。"),
-            MessageService::Buttons::Ok, MessageService::Icon::Information,
-            QStringLiteral("エラー"));
-        return false;
+    const StartUp::Outcome outcome = m_startUp.openDatabase();
+    apply(outcome);
+    return outcome.state == StartUp::State::Open;
+}
+
+void Form_UT0::apply(const StartUp::Outcome& outcome)
+{
+    if (outcome.message) {
+        MessageService::instance().show(outcome.message->text, MessageService::Buttons::Ok,
+                                        outcome.message->icon, outcome.message->title);
     }
+    if (outcome.describeProgram) {
+        StBarFlg = true;
+        m_describedButton = -1;
+        StBar->setText(generalDescription());
+    }
+    if (outcome.state != StartUp::State::Failed)
+        m_repairReachable = outcome.repairReachable;
+    if (outcome.dataButtons)
+        ButtonOnOff(*outcome.dataButtons);
+    if (m_repairReachable)
+        Command1[RepairButton]->setEnabled(true);
+    if (outcome.dbChoice)
+        stDB->setEnabled(*outcome.dbChoice);
+    if (!outcome.title.isEmpty())
+        setWindowTitle(outcome.title);
 }
 
 void Form_UT0::ButtonOnOff(bool OnSw)
 {
     for (int index : DataButtons)
         Command1[std::size_t(index)]->setEnabled(OnSw);
+    if (m_repairReachable)
+        Command1[RepairButton]->setEnabled(true);
 }
 
 void Form_UT0::closeEvent(QCloseEvent* event)
@@ -342,16 +310,24 @@ void Form_UT0::Command1_Click(int index)
         endProgram();
         return;
     }
-    const ScreenOpener opener = screenOpeners()[std::size_t(index)];
+    const ScreenOpener opener = m_screens.button(index);
     if (!opener)
         return;
-    MenuHourglass hourglass(this);
-    openScreen(opener);
+    {
+        MenuHourglass hourglass(this);
+        openScreen(opener);
+    }
+    // A repair reopens the damaged file shared; open it the usual way now, so the
+    // other buttons come back when it is sound again.
+    if (index == RepairButton && m_repairReachable && m_session.sysDBOpen()) {
+        m_session.closeSysDB();
+        DB_Open();
+    }
 }
 
 void Form_UT0::stDB_Click()
 {
-    const ScreenOpener opener = fileSelOpener();
+    const ScreenOpener opener = m_screens.fileSel();
     if (opener)
         openScreen(opener);
 }
@@ -368,8 +344,8 @@ void Form_UT0::openScreen(const ScreenOpener& opener)
 
 void Form_UT0::endProgram()
 {
-    if (programEnder())
-        programEnder()();
+    if (m_programEnder)
+        m_programEnder();
     else
         QCoreApplication::exit(0);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shell/ScreenOpeners.h"
+#include "shell/StartUp.h"
+
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -11,26 +14,29 @@ class QAction;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class SingleInstance;
 class StatusLine;
 class Progress;
+namespace legacy {
+class Source;
+}
 
 // The menu window: the program's first and last window. Six large buttons open
 // the function screens modally; a status line explains the button under the
-// mouse; the list screens drive its progress bar while they load.
+// mouse; the list screens drive its progress bar while they load. Its controls
+// carry their designer names as object names.
 class Form_UT0 : public QMainWindow {
     Q_OBJECT
 public:
-    // Opens one screen modally; the menu shows the hourglass until it returns.
-    using ScreenOpener = std::function<void(Form_UT0& menu)>;
+    using ScreenOpener = ScreenOpeners::Opener;
     using ProgramEnder = std::function<void()>;
 
-    static constexpr int ButtonCount = 6;
+    static constexpr int ButtonCount = ScreenOpeners::ButtonCount;
     static constexpr int ExitButton = 4;
+    static constexpr int RepairButton = 3;
     // The buttons that need an open system database.
     static constexpr std::array<int, 5> DataButtons{0, 1, 2, 3, 5};
 
-    explicit Form_UT0(Session& session, QWidget* parent = nullptr);
+    explicit Form_UT0(Session& session, ScreenOpeners screens = {}, QWidget* parent = nullptr);
     ~Form_UT0() override;
 
     // What this run shares with every screen.
@@ -38,31 +44,44 @@ public:
     // The progress bar the list screens load with.
     Progress& progress() const;
 
-    // Connects button index (0, 1, 2, 3 or 5) to its screen; a button with no
-    // screen does nothing.
-    static void setScreenOpener(int index, ScreenOpener opener);
-    // Connects ＤＢ指定 to the database file selection window.
-    static void setFileSelOpener(ScreenOpener opener);
     // How the exit button and 閉じる end the program; empty restores the default,
     // which leaves the event loop without the close-request handler.
-    static void setProgramEnder(ProgramEnder ender);
-    // The folder start-up makes the working directory; empty restores the
-    // program's own folder. Tests keep start-up away from the build folder.
-    static void setProgramFolder(const QString& folder);
+    void setProgramEnder(ProgramEnder ender);
+    // The folder start-up makes the working directory; empty means the
+    // program's own folder.
+    void setProgramFolder(const QString& folder);
 
-    // Start-up: working directory, single instance, status line, password, field
-    // names, database path and open, title. False when another instance runs and
-    // this one must end without a window.
+    // Start-up as StartUp decides it. False when another instance runs and this
+    // one must end without a window.
     bool Form_Load();
     // Probes and opens the system database at DBPath; true when SysDB is open.
     bool DB_Open();
-    // Enables or disables buttons 0, 1, 2, 3 and 5.
+    // How a legacy file at DBPath is read for its conversion; empty restores the
+    // reader program beside this one. Tests give a source of their own.
+    using LegacySourceMaker = std::function<std::unique_ptr<legacy::Source>(const QString& path)>;
+    void setLegacySourceMaker(LegacySourceMaker maker);
+    // Enables or disables buttons 0, 1, 2, 3 and 5; データベースの復旧 stays
+    // enabled while the file at DBPath is damaged.
     void ButtonOnOff(bool OnSw);
 
-    static QString designedTitle();
-    static QString versionTitle();
-    static QString generalDescription();
+    static QString designedTitle() { return StartUp::designedTitle(); }
+    static QString versionTitle() { return StartUp::versionTitle(); }
+    static QString generalDescription() { return StartUp::generalDescription(); }
     static QString buttonDescription(int index);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void apply(const StartUp::Outcome& outcome);
+    void Command1_Click(int index);
+    void Command1_MouseMove(int index);
+    void Form_MouseMove();
+    void stDB_Click();
+    void endProgram();
+    void openScreen(const ScreenOpener& opener);
 
     std::array<QPushButton*, ButtonCount> Command1{};
     QProgressBar* ProgressBar1 = nullptr;
@@ -73,25 +92,21 @@ public:
     QMenu* stSet = nullptr;
     QAction* stDB = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void Command1_Click(int index);
-    void Command1_MouseMove(int index);
-    void Form_MouseMove();
-    void stDB_Click();
-    void endProgram();
-    void openScreen(const ScreenOpener& opener);
+    // A legacy file where the system database should be: says what it is and
+    // offers to convert it. True when DBPath now holds a file of ours.
+    bool offerLegacyConversion();
 
     QWidget* m_client = nullptr;
     // True while the status line shows the general description.
     bool StBarFlg = false;
     int m_describedButton = -1;
     bool m_centred = false;
-    std::unique_ptr<SingleInstance> m_instance;
+    // The last open failed on a damaged file: the repair stays within reach.
+    bool m_repairReachable = false;
     Session& m_session;
+    StartUp m_startUp;
+    ScreenOpeners m_screens;
+    ProgramEnder m_programEnder;
     std::unique_ptr<ProgressBarProgress> m_progress;
+    LegacySourceMaker m_legacySource;
 };

@@ -1,4 +1,6 @@
 #pragma once
 
-// Connects the menu window's buttons and ＤＢ指定 to their screens.
-void registerScreens();
+#include "shell/ScreenOpeners.h"
+
+// The program's own screens behind the menu window's buttons and ＤＢ指定.
+ScreenOpeners programScreens();

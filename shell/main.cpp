@@ -1,6 +1,7 @@
 #include "maintenance/Repair.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
+#include "platform/desktop/StandardTexts.h"
 #include "schema/Schema.h"
 #include "schema/Session.h"
 #include "shell/CommandLine.h"
@@ -23,12 +24,12 @@ int main(int argc, char** argv)
     maintenance::Repair::installAsEngineHandler(schema::SystemDatabasePassword);
 
     QApplication app(argc, argv);
+    StandardTexts::installJapanese(app);
     look::applyToApplication();
     HelpLauncher::install();
-    registerScreens();
 
     Session session;
-    Form_UT0 menu(session);
+    Form_UT0 menu(session, programScreens());
     if (!menu.Form_Load())
         return 0;
     SignalCloser closer(&menu);

@@ -1,35 +1,29 @@
 #include "foods/screens/Form_UT2.h"
 
-#include "foods/FoodUsage.h"
+#include "foods/FoodDeletionRun.h"
+#include "foods/FoodListLoader.h"
+#include "foods/screens/FoodListGrid.h"
 #include "foods/screens/Form_UT2_Kakunin.h"
 #include "foods/screens/Form_UT2_Tuika.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
-#include "platform/grid/FlexGrid.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/HourglassCursor.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/ModalSeam.h"
-#include "platform/db/Recordset.h"
+#include "platform/desktop/ProgressBarProgress.h"
 #include "platform/desktop/StatusLine.h"
 #include "platform/desktop/Twips.h"
+#include "platform/grid/FlexGrid.h"
+#include "schema/Schema.h"
 #include "schema/Session.h"
-#include "platform/desktop/ProgressBarProgress.h"
-#include "schema/GridRecord.h"
-#include "schema/SetRowColor.h"
 
 #include <QEvent>
 #include <QFrame>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <cmath>
-#include <limits>
-#include <new>
 
 namespace {
 
@@ -40,60 +34,6 @@ constexpr int StatusHeight = 255;
 constexpr int ProgressHeight = 240;
 constexpr int MinOuterWidth = 5400;
 constexpr int MinOuterHeight = 4500;
-
-constexpr int TypeMismatch = 13;
-constexpr int Overflow = 6;
-
-// i × 100 ÷ n to the nearest whole per cent, halves to the even one.
-int percentOf(long i, long n)
-{
-    const long long scaled = static_cast<long long>(i) * 100;
-    long long q = scaled / n;
-    const long long twiceRest = (scaled % n) * 2;
-    if (twiceRest > n || (twiceRest == n && (q % 2) != 0))
-        ++q;
-    return int(q);
-}
-
-qint16 toInteger16(double value)
-{
-    const double rounded = std::nearbyint(value); // halves to even
-    if (!(rounded >= std::numeric_limits<qint16>::min() &&
-          rounded <= std::numeric_limits<qint16>::max()))
-        throw db::Error(Overflow, QStringLiteral("オーバーフローしました。"));
-    return qint16(rounded);
-}
-
-// 配布元 of the current record as a 16-bit integer; a Null or a text that is no
-// number cannot be converted and stops the fill.
-qint16 sourceOfRecord(const db::Recordset& rs, int index)
-{
-    switch (rs.storage(index)) {
-    case db::Storage::Integer: {
-        const qint64 value = rs.int64Value(index);
-        if (value < std::numeric_limits<qint16>::min() ||
-            value > std::numeric_limits<qint16>::max())
-            throw db::Error(Overflow, QStringLiteral("オーバーフローしました。"));
-        return qint16(value);
-    }
-    case db::Storage::Real:
-        return toInteger16(rs.doubleValue(index));
-    case db::Storage::Text: {
-        const std::string_view utf8 = rs.utf8Value(index);
-        bool ok = false;
-        const double value =
-            QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).trimmed().toDouble(&ok);
-        if (!ok)
-            throw db::Error(TypeMismatch, QStringLiteral("型が一致しません。"));
-        return toInteger16(value);
-    }
-    case db::Storage::Null:
-        db::raise(db::err::InvalidUseOfNull);
-    case db::Storage::Blob:
-        break;
-    }
-    throw db::Error(TypeMismatch, QStringLiteral("型が一致しません。"));
-}
 
 } // namespace
 
@@ -120,7 +60,8 @@ Form_UT2::Form_UT2(Session& session, Progress* loadProgress, QWidget* parent)
     vsGrid1->setSelectionMode(FlexGrid::SelectionMode::ByRow);
     vsGrid1->setCellBackground(Qt::white);
     vsGrid1->setEmptyAreaColor(QColor(192, 255, 255));
-    for (int col : {ColNumber, 45, 46, 47, 48})
+    for (int col : {ColNumber, foodlist::FirstRemark, foodlist::FirstRemark + 1,
+                    foodlist::FirstRemark + 2, foodlist::LastRemark})
         vsGrid1->setColAlignment(col, Qt::AlignLeft | Qt::AlignVCenter);
     applyColumnLayout();
     connect(vsGrid1, &FlexGrid::clicked, this, [this] { vsGrid1_Click(); });
@@ -177,6 +118,7 @@ Form_UT2::Form_UT2(Session& session, Progress* loadProgress, QWidget* parent)
 
     StBar = new StatusLine(this);
     StBar->setObjectName(QStringLiteral("StBar"));
+    look::setStatusBarLook(StBar);
 
     Form_Resize();
     Form_Load();
@@ -186,17 +128,7 @@ Form_UT2::~Form_UT2() = default;
 
 QString Form_UT2::listQuery()
 {
-    return QStringLiteral("SELECT 成分表ID, 食品番号, 食品群, 食品名, 細分, 廃棄率, エネルギー, "
-                          "エネルギーＪ, 水分, たんぱく質, 脂質, 炭水化物, 灰分, ") +
-           QStringLiteral("ナトリウム, カリウム, カルシウム, マグネシウム, リン, 鉄, 亜鉛, "
-                          "銅,レチノール, カロテン, ") +
-           QStringLiteral("ビタミンＡ, ビタミンＤ, ビタミンＥ, ビタミンＫ, ビタミンＢ１, ") +
-           QStringLiteral("ビタミンＢ２, ナイアシン, ビタミンＢ６, ビタミンＢ１２, 葉酸, ") +
-           QStringLiteral("パントテン酸, ビタミンＣ, マンガン, ") +
-           QStringLiteral("飽和脂肪酸, 一価不飽和脂肪酸, 多価不飽和脂肪酸,コレステロール, ") +
-           QStringLiteral("水溶性食物繊維,不溶性食物繊維, 食物繊維総量,食塩相当量, ") +
-           QStringLiteral("備考, 補足, 別名, 分量目安, 検索, 配布元 ") +
-           QStringLiteral("FROM 成分表 ORDER BY 成分表ID;");
+    return FoodListLoader::listQuery();
 }
 
 QString Form_UT2::generalDescription()
@@ -248,79 +180,32 @@ void Form_UT2::Grid_Set(bool LoadFlg)
 {
     // While the screen loads it is not visible yet: the menu shows the progress.
     Progress* bar = LoadFlg ? m_loadProgress : m_ownProgress.get();
-    if (bar)
-        bar->setPercent(0);
-    FlexGrid& grid = *vsGrid1;
-    grid.setRedraw(false);
-    int filled = 0;
+    vsGrid1->setRedraw(false);
+    FoodListLoad load;
     try {
-        db::Database& database = systemDatabase();
-        long n = 0;
-        {
-            auto keys = database.OpenRecordset(listQuery(), db::dbOpenDynaset);
-            if (!keys->Eof())
-                keys->MoveLast();
-            n = keys->RecordCount();
-            keys->Close();
-        }
-        auto rs = database.OpenRecordset(listQuery(), db::dbOpenForwardOnly);
-        grid.setRows(int(n) + 1);
-        for (int c = 0; c < ListFields; ++c)
-            grid.setTextMatrix(0, c + 1, m_session.FieldNames[std::size_t(c)]);
-        int shown = 0;
-        int row = 0;
-        while (!rs->Eof()) {
-            ++row;
-            if (row >= grid.rows())
-                grid.setRows(row + 1);
-            setCellsFromRecord(grid, row, 1, *rs, ListFields);
-            SetRowColor(grid, row, ColNumber, sourceOfRecord(*rs, ColSource - 1));
-            filled = row;
-            rs->MoveNext();
-            if (bar && n > 0) {
-                const int percent = percentOf(row, n);
-                if (percent != shown && percent <= 100) {
-                    bar->setPercent(percent);
-                    shown = percent;
-                }
-            }
-        }
-        if (grid.rows() > 1)
-            grid.setRow(1);
-        rs->Close();
-        applyColumnLayout();
+        FoodListGrid sink(*vsGrid1, m_session.FieldNames);
+        load = FoodListLoader(systemDatabase()).load(sink, bar);
     } catch (const db::Error& e) {
-        // Only whole rows stay: a row half written, or rows from an earlier fill,
-        // would show foods that are not what the database holds.
-        grid.setRows(filled + 1);
-        if (bar)
-            bar->finish();
-        grid.setRedraw(true);
-        MessageService::error(e);
-        return;
-    } catch (const std::bad_alloc&) {
-        grid.setRows(filled + 1);
-        if (bar)
-            bar->finish();
-        grid.setRedraw(true);
-        MessageService::error(db::err::OutOfMemory, db::describe(db::err::OutOfMemory));
-        return;
+        load.error = e; // no database open
     }
-    if (bar)
-        bar->finish();
-    grid.setRedraw(true);
+    if (!load.error)
+        applyColumnLayout();
+    vsGrid1->setRedraw(true);
+    if (load.error)
+        MessageService::error(*load.error);
 }
 
 void Form_UT2::applyColumnLayout()
 {
     FlexGrid& grid = *vsGrid1;
-    for (int col : {ColId, 8, 49, ColSource})
+    for (int col : {foodlist::Id, foodlist::EnergyKj, foodlist::Search, foodlist::Source})
         grid.setColHidden(col, true);
     grid.setColWidth(-1, 800);
     grid.setRowHeight(-1, 440);
     grid.setRowHeight(0, 660);
     grid.setColWidth(0, 120);
-    for (int col : {3, 4, 5, 45, 46, 47, 48})
+    for (int col : {foodlist::Group, foodlist::Name, foodlist::Subdivision, foodlist::FirstRemark,
+                    foodlist::FirstRemark + 1, foodlist::FirstRemark + 2, foodlist::LastRemark})
         grid.setColWidth(col, 1500);
 }
 
@@ -364,71 +249,48 @@ void Form_UT2::Command1_Click()
     if (!hasCurrentRow())
         return;
     const RowRange selection = selectedRows();
-    const int top = selection.top;
-    const int bottom = selection.bottom;
-    const int n = selection.count();
-
-    for (int row = top; row <= bottom; ++row) {
-        if (sourceOf(row) == 0) {
-            MessageService::notice(
-                QStringLiteral("元からある成分表データ(赤色)は、削除できません。") +
-                QLatin1Char('\n') + QStringLiteral("選択しなおしてください。"));
-            return;
-        }
+    QList<FoodDeletionRun::Food> foods;
+    for (int row = selection.top; row <= selection.bottom; ++row) {
+        bool ok = false;
+        const qint32 id = vsGrid1->textMatrix(row, ColId).toInt(&ok);
+        const FoodDeletionRun::Food food{row, id, vsGrid1->textMatrix(row, ColName),
+                                         vsGrid1->textMatrix(row, ColSubdivision), sourceOf(row)};
+        if (ok || food.source == schema::InitialData)
+            foods << food;
     }
-    if (!MessageService::confirm(QStringLiteral("選択されている【") + QString::number(n) +
+    if (FoodDeletionRun::anyProtected(foods)) {
+        MessageService::notice(QStringLiteral("元からある成分表データ(赤色)は、削除できません。") +
+                               QLatin1Char('\n') + QStringLiteral("選択しなおしてください。"));
+        return;
+    }
+    if (!MessageService::confirm(QStringLiteral("選択されている【") +
+                                 QString::number(selection.count()) +
                                  QStringLiteral(" 行】を削除します。よろしいですか？。")))
         return;
+    FoodDeletionRun::Outcome outcome;
     try {
-        // Each food goes whole or not at all (its own unit inside this one); the
-        // operation reaches the disk once instead of once per food.
-        db::Transaction operation(systemDatabase());
-        // Bottom first, so removing a row does not move the rows still to come.
-        for (int row = bottom; row >= top; --row) {
-            if (!deleteRow(row))
-                break;
-        }
-        operation.commit();
+        const FoodDeletionRun run(
+            systemDatabase(), [this](const FoodDeletionRun::Food& food, const FoodUsage& usage) {
+                Form_UT2_Kakunin dialog(food.name, food.subdivision, usage, this);
+                return showModal(dialog) == QDialog::Accepted;
+            });
+        outcome = run.run(foods);
     } catch (const db::Error& e) {
-        MessageService::error(e);
-        // Rows went from the grid whose deletion did not last.
-        Grid_Set(false);
+        outcome.error = e; // no database open
     }
-}
-
-bool Form_UT2::deleteRow(int row)
-{
-    bool ok = false;
-    const qint32 id = vsGrid1->textMatrix(row, ColId).toInt(&ok);
-    if (!ok)
-        return true;
-    const QString name = vsGrid1->textMatrix(row, ColName);
-    const QString subdivision = vsGrid1->textMatrix(row, ColSubdivision);
-    try {
-        db::Database& database = systemDatabase();
-        SakuJoFlg = true;
-        const FoodUsage usage = FoodUsage::find(database, id);
-        if (usage.used()) {
-            Form_UT2_Kakunin dialog(*this);
-            dialog.Text3->setPlainText(name + QLatin1Char('\n') + subdivision);
-            dialog.List1->addItems(usage.dishes);
-            dialog.Text1->setText(QString::number(usage.dishCount) + QStringLiteral(" 件"));
-            dialog.List2->addItems(usage.dietRecords);
-            dialog.Text2->setText(QString::number(usage.dietCount) + QStringLiteral(" 件"));
-            showModal(dialog);
-        }
-        if (!SakuJoFlg)
-            return true;
-        if (FoodDeletion::deleteFood(database, id) == FoodDeletion::Result::Vanished) {
-            MessageService::notice(vanishedText(name, subdivision));
-            return true;
-        }
+    // Bottom first, so each removal leaves the rows still to go where they were.
+    for (int row : outcome.deletedRows)
         vsGrid1->removeItem(row);
-        return true;
-    } catch (const db::Error& e) {
-        MessageService::error(e);
-        return false;
+    // The selection was those rows; what is left of it belongs to other foods.
+    if (!outcome.deletedRows.isEmpty()) {
+        const int current = std::min(vsGrid1->row(), vsGrid1->rows() - 1);
+        if (current >= 1)
+            vsGrid1->setRow(current);
     }
+    for (const FoodDeletionRun::Food& food : outcome.vanished)
+        MessageService::notice(vanishedText(food.name, food.subdivision));
+    if (outcome.error)
+        MessageService::error(*outcome.error);
 }
 
 void Form_UT2::Command2_Click()
@@ -443,28 +305,28 @@ void Form_UT2::Command2_Click()
         vsGrid1->setRow(top);
     }
     switch (sourceOf(top)) {
-    case 0:
+    case schema::InitialData:
         MessageService::notice(QStringLiteral("元からある成分表データ(赤色)は、変更できません。"));
         return;
-    case 3:
+    case schema::NoChangeNoRedist:
         MessageService::notice(
             QStringLiteral("変更が禁止されている成分表データ(黄色)です。変更できません。"));
         return;
     default:
-        openEntryForm(2);
+        openEntryForm(EntryMode::Change);
     }
 }
 
 void Form_UT2::Command3_Click()
 {
-    openEntryForm(1);
+    openEntryForm(EntryMode::New);
 }
 
 void Form_UT2::Command4_Click()
 {
     if (!hasCurrentRow())
         return;
-    openEntryForm(3);
+    openEntryForm(EntryMode::Copy);
 }
 
 void Form_UT2::Command5_Click()
@@ -478,13 +340,47 @@ void Form_UT2::Command6_Click()
     Grid_Set(false);
 }
 
-void Form_UT2::openEntryForm(int mode)
+FoodEntry Form_UT2::rowEntry(int row) const
 {
-    Form_UT2_Tuika form(*this);
-    form.ED_Mode = qint16(mode);
+    FoodEntry entry;
+    for (int k = 0; k < FoodEntry::Count; ++k)
+        entry[k] = vsGrid1->textMatrix(row, FoodEntry::gridColumnOf(k));
+    return entry;
+}
+
+void Form_UT2::openEntryForm(EntryMode mode)
+{
+    Form_UT2_Tuika::Request request{mode, 0, {}};
+    const int row = vsGrid1->row();
+    if (mode != EntryMode::New) {
+        request.foodId = vsGrid1->textMatrix(row, ColId).toInt();
+        request.row = rowEntry(row);
+    }
+    Form_UT2_Tuika form(m_session, request, this);
     if (!form.Form_Load())
         return;
-    showModal(form);
+    if (showModal(form) == QDialog::Accepted && mode == EntryMode::Change)
+        refreshRow(row, request.foodId);
+}
+
+void Form_UT2::refreshRow(int row, qint32 id)
+{
+    FlexGrid& grid = *vsGrid1;
+    // Colouring the row moves the current cell; the user's selection stays.
+    const int current = grid.row();
+    const int currentCol = grid.col();
+    const int other = grid.rowSel();
+    const int otherCol = grid.colSel();
+    try {
+        FoodListGrid sink(grid, m_session.FieldNames);
+        FoodListLoader(systemDatabase()).loadFood(sink, row, id);
+    } catch (const db::Error& e) {
+        MessageService::error(e);
+    }
+    grid.setRow(current);
+    grid.setCol(currentCol);
+    grid.setRowSel(other);
+    grid.setColSel(otherCol);
 }
 
 void Form_UT2::showHelpOf(int number)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foods/FoodEntry.h"
+#include "foods/FoodListColumns.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -17,21 +20,21 @@ class QPushButton;
 class StatusLine;
 
 // The food list: every food of 成分表 in one grid, with the buttons that delete,
-// change, add and copy foods. The entry form and the deletion read the grid's
-// selection and cells; the deletion also removes rows from it.
+// change, add and copy foods. The entry form gets the row it works on; the
+// deletion removes the rows of the foods it deleted.
 class Form_UT2 : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr int HelpTopic = 3;
-    static constexpr int ListFields = 50;
+    static constexpr int ListFields = foodlist::Fields;
     // Columns other windows address.
-    static constexpr int ColId = 1;
-    static constexpr int ColNumber = 2;
-    static constexpr int ColGroup = 3;
-    static constexpr int ColName = 4;
-    static constexpr int ColSubdivision = 5;
-    static constexpr int ColSource = 50;
+    static constexpr int ColId = foodlist::Id;
+    static constexpr int ColNumber = foodlist::Number;
+    static constexpr int ColGroup = foodlist::Group;
+    static constexpr int ColName = foodlist::Name;
+    static constexpr int ColSubdivision = foodlist::Subdivision;
+    static constexpr int ColSource = foodlist::Source;
 
     // Fills the grid from the system database, as the load event does; the
     // first fill shows its progress on loadProgress (the menu's), if any.
@@ -48,30 +51,15 @@ public:
     static QString buttonDescription(int index); // 1 ... 6
     // The notice for a food that is no longer in the database.
     static QString vanishedText(const QString& name, const QString& subdivision);
-    // The open system database; raises the engine's error when none is open.
-    db::Database& systemDatabase() const;
 
     // The row's 配布元 from its hidden column. A cell that holds no integer reads
     // as 0, so such a row is protected like the main application's foods.
     int sourceOf(int row) const;
 
-    FlexGrid* vsGrid1 = nullptr;
-    QFrame* Frame1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* Command4 = nullptr;
-    QPushButton* Command5 = nullptr;
-    QPushButton* Command6 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    StatusLine* StBar = nullptr;
-
     // Which text the status line shows: 0 the description, N the help of CommandN.
     qint16 StBarNo = 0;
     // Direction of the next header sort: false descending, true ascending.
     bool SortFlg = false;
-    // The decision for the food being deleted, set by Form_UT2_Kakunin.
-    bool SakuJoFlg = false;
 
     void Command1_Click();
     void Command2_Click();
@@ -103,9 +91,23 @@ private:
         int count() const { return bottom - top + 1; }
     };
     RowRange selectedRows() const;
-    void openEntryForm(int mode);
-    // Deletes one selected row's food after its usage check; false stops the rest.
-    bool deleteRow(int row);
+    // The row's cells as the entry form's boxes take them.
+    FoodEntry rowEntry(int row) const;
+    void openEntryForm(EntryMode mode);
+    // Shows the food's stored values in its row again, after a change.
+    void refreshRow(int row, qint32 id);
+    db::Database& systemDatabase() const;
+
+    FlexGrid* vsGrid1 = nullptr;
+    QFrame* Frame1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    StatusLine* StBar = nullptr;
 
     Session& m_session;
     Progress* m_loadProgress;

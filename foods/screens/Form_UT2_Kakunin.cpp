@@ -1,19 +1,23 @@
 #include "foods/screens/Form_UT2_Kakunin.h"
 
-#include "foods/screens/Form_UT2.h"
+#include "foods/FoodUsage.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/Twips.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextDocument>
 
 namespace {
 
 const QColor ListColour(192, 255, 255);
+constexpr int ItemTextMargin = 4; // pixels the view keeps on each side of a line
+constexpr double LeastPointSize = 7;
 
 void setBase(QWidget* widget)
 {
@@ -24,7 +28,9 @@ void setBase(QWidget* widget)
 
 } // namespace
 
-Form_UT2_Kakunin::Form_UT2_Kakunin(Form_UT2& list) : QDialog(&list), m_list(list)
+Form_UT2_Kakunin::Form_UT2_Kakunin(const QString& name, const QString& subdivision,
+                                   const FoodUsage& usage, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form_UT2_Kakunin"));
     setWindowTitle(QStringLiteral("食品（成分表）の削除確認"));
@@ -55,6 +61,7 @@ Form_UT2_Kakunin::Form_UT2_Kakunin(Form_UT2& list) : QDialog(&list), m_list(list
         box->setObjectName(QString::fromLatin1(name));
         box->setGeometry(where);
         box->setFocusPolicy(Qt::NoFocus);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setBase(box);
         return box;
     };
@@ -95,19 +102,46 @@ Form_UT2_Kakunin::Form_UT2_Kakunin(Form_UT2& list) : QDialog(&list), m_list(list
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 
-    m_list.SakuJoFlg = false;
+    Text3->setPlainText(name + QLatin1Char('\n') + subdivision);
+    List1->addItems(usage.dishes);
+    Text1->setText(QString::number(usage.dishCount) + QStringLiteral(" 件"));
+    List2->addItems(usage.dietRecords);
+    Text2->setText(QString::number(usage.dietCount) + QStringLiteral(" 件"));
+    fitLines(List1);
+    fitLines(List2);
 }
 
 Form_UT2_Kakunin::~Form_UT2_Kakunin() = default;
 
 void Form_UT2_Kakunin::Command1_Click()
 {
-    m_list.SakuJoFlg = true;
     accept();
 }
 
 void Form_UT2_Kakunin::Command2_Click()
 {
-    m_list.SakuJoFlg = false;
     reject();
+}
+
+void Form_UT2_Kakunin::fitLines(QListWidget* list)
+{
+    // A date with a long name is wider than the list: the font gives way down
+    // to a size still readable; a line even that cannot hold is cut in the
+    // middle, the whole line in its tip.
+    const int room = list->width() - 2 * list->frameWidth() -
+                     list->verticalScrollBar()->sizeHint().width() - 2 * ItemTextMargin;
+    auto widest = [list](const QFont& font) {
+        const QFontMetrics metrics(font);
+        int wide = 0;
+        for (int i = 0; i < list->count(); ++i)
+            wide = std::max(wide, metrics.horizontalAdvance(list->item(i)->text()));
+        return wide;
+    };
+    QFont font = list->font();
+    while (font.pointSizeF() > LeastPointSize && widest(font) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    list->setFont(font);
+    list->setTextElideMode(Qt::ElideMiddle);
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setToolTip(list->item(i)->text());
 }

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class Form_UT2;
+struct FoodUsage;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -10,14 +10,22 @@ class QPlainTextEdit;
 class QPushButton;
 
 // Asks whether a food that is still used may be deleted; shows where it is
-// used. The answer goes into the list screen's SakuJoFlg.
+// used. The answer is the dialog's result: Accepted deletes the food, anything
+// else (スキップ, the close box) keeps it.
 class Form_UT2_Kakunin : public QDialog {
     Q_OBJECT
 
 public:
-    // Opening counts as skipping until 削　除 is chosen.
-    explicit Form_UT2_Kakunin(Form_UT2& list);
+    Form_UT2_Kakunin(const QString& name, const QString& subdivision, const FoodUsage& usage,
+                     QWidget* parent = nullptr);
     ~Form_UT2_Kakunin() override;
+
+    void Command1_Click();
+    void Command2_Click();
+
+private:
+    // Each line of a usage list shows whole: no horizontal scroll bar.
+    static void fitLines(QListWidget* list);
 
     QPlainTextEdit* Text3 = nullptr; // name, line break, sub-division
     QLabel* Label5 = nullptr;
@@ -31,10 +39,4 @@ public:
     QLabel* Label1 = nullptr;
     QPushButton* Command1 = nullptr; // 削　除
     QPushButton* Command2 = nullptr; // スキップ
-
-    void Command1_Click();
-    void Command2_Click();
-
-private:
-    Form_UT2& m_list;
 };

@@ -1,9 +1,9 @@
 #include "foods/screens/Form_UT2_Tuika.h"
 
+#include "foods/FoodEntryCheck.h"
 #include "foods/FoodStore.h"
 #include "foods/screens/Form_UT2.h"
 #include "platform/db/DbError.h"
-#include "platform/grid/FlexGrid.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/HourglassCursor.h"
 #include "platform/desktop/Look.h"
@@ -11,9 +11,11 @@
 #include "platform/desktop/Twips.h"
 #include "schema/FieldRoutines.h"
 #include "schema/Schema.h"
+#include "schema/Session.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,16 +54,6 @@ void keepTextBlack(QWidget* widget)
     widget->setPalette(palette);
 }
 
-// The longest field names do not fit their label at the window's size.
-void shrinkToFit(QLabel* label)
-{
-    QFont font = label->font();
-    while (font.pointSizeF() > 6 &&
-           QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    label->setFont(font);
-}
-
 // Input method switched off: plain Latin input where the platform offers hints.
 void inputMethodOff(QLineEdit* box)
 {
@@ -95,7 +87,7 @@ int maxLengthOf(int k)
 
 bool isNumeric(int k)
 {
-    return k >= FoodEntry::Refuse && k <= FoodEntry::LastNutrient;
+    return FoodEntry::isNumeric(k);
 }
 
 } // namespace
@@ -125,7 +117,13 @@ QString Form_UT2_Tuika::unitOf(int k)
     }
 }
 
-Form_UT2_Tuika::Form_UT2_Tuika(Form_UT2& list) : QDialog(&list), m_list(list)
+QString Form_UT2_Tuika::discardQuestion()
+{
+    return QStringLiteral("入力した内容は保存されていません。保存せずに閉じますか？");
+}
+
+Form_UT2_Tuika::Form_UT2_Tuika(Session& session, const Request& request, QWidget* parent)
+    : QDialog(parent), m_session(session), m_request(request)
 {
     setObjectName(QStringLiteral("Form_UT2_Tuika"));
     setWindowTitle(QStringLiteral("ルテナ　食品（成分表）の追加"));
@@ -139,7 +137,6 @@ Form_UT2_Tuika::Form_UT2_Tuika(Form_UT2& list) : QDialog(&list), m_list(list)
     auto label = [this](const QString& text, int left, int top, int width) {
         auto* l = new QLabel(text, this);
         l->setGeometry(twips::rect(left, top, width, BoxHeight));
-        shrinkToFit(l);
         return l;
     };
 
@@ -221,6 +218,7 @@ Form_UT2_Tuika::Form_UT2_Tuika(Form_UT2& list) : QDialog(&list), m_list(list)
     }
     setTabOrder(previous, Command2);
     setTabOrder(Command2, Command1);
+    fitLabels();
 }
 
 Form_UT2_Tuika::~Form_UT2_Tuika() = default;
@@ -228,44 +226,46 @@ Form_UT2_Tuika::~Form_UT2_Tuika() = default;
 bool Form_UT2_Tuika::Form_Load()
 {
     try {
-        switch (ED_Mode) {
-        case 1:
+        db::Database& database = m_session.systemDatabase();
+        switch (m_request.mode) {
+        case EntryMode::New:
             Command2->setText(QStringLiteral("新規追加"));
-            Text1[0]->setText(NextFoodNumber(m_list.systemDatabase()));
-            return true;
-        case 2: {
-            // The grid only tells which food; what it shows may be older than the
-            // database after an earlier change.
-            const int row = m_list.vsGrid1->row();
-            EditID = m_list.vsGrid1->textMatrix(row, Form_UT2::ColId).toInt();
-            const std::optional<FoodEntry> stored =
-                FoodStore::loadFood(m_list.systemDatabase(), EditID);
+            break;
+        case EntryMode::Change: {
+            // The row only tells which food; what it shows may be older than the
+            // database.
+            const std::optional<FoodEntry> stored = FoodStore::loadFood(database, EditID());
             if (!stored) {
                 MessageService::notice(Form_UT2::vanishedText(
-                    m_list.vsGrid1->textMatrix(row, Form_UT2::ColName),
-                    m_list.vsGrid1->textMatrix(row, Form_UT2::ColSubdivision)));
+                    m_request.row[FoodEntry::Name], m_request.row[FoodEntry::Subdivision]));
                 return false;
             }
             Command2->setText(QStringLiteral("変更を保存"));
             lockIdentity();
             loadEntry(*stored);
-            return true;
+            break;
         }
-        case 3: {
-            const int row = m_list.vsGrid1->row();
+        case EntryMode::Copy:
             Command2->setText(QStringLiteral("コピーを保存"));
-            Text1[0]->setText(NextFoodNumber(m_list.systemDatabase()));
-            EditID = m_list.vsGrid1->textMatrix(row, Form_UT2::ColId).toInt();
-            loadFromGrid(row);
-            return true;
-        }
+            loadEntry(m_request.row);
+            break;
         default:
             return false;
+        }
+        if (m_request.mode != EntryMode::Change) {
+            const QString number = NextFoodNumber(database);
+            if (number.isEmpty())
+                MessageService::instance().show(
+                    foodNumbersExhaustedText(), MessageService::Buttons::Ok,
+                    MessageService::Icon::Exclamation, QStringLiteral("エラー"));
+            Text1[0]->setText(number);
         }
     } catch (const db::Error& e) {
         MessageService::error(e);
         return false;
     }
+    m_loaded = entry();
+    return true;
 }
 
 void Form_UT2_Tuika::lockIdentity()
@@ -277,14 +277,6 @@ void Form_UT2_Tuika::lockIdentity()
         Text1[std::size_t(k)]->setReadOnly(true);
         setBase(Text1[std::size_t(k)], LockedColour);
     }
-}
-
-void Form_UT2_Tuika::loadFromGrid(int row)
-{
-    const FlexGrid& grid = *m_list.vsGrid1;
-    setGroup(grid.textMatrix(row, FoodEntry::gridColumnOf(FoodEntry::Group)));
-    for (int k = FoodEntry::Name; k < BoxCount; ++k)
-        Text1[std::size_t(k)]->setText(grid.textMatrix(row, FoodEntry::gridColumnOf(k)));
 }
 
 void Form_UT2_Tuika::loadEntry(const FoodEntry& entry)
@@ -322,72 +314,40 @@ void Form_UT2_Tuika::focusBox(int k)
         Text1[std::size_t(k)]->setFocus();
 }
 
-bool Form_UT2_Tuika::Input_Check(int mode)
+bool Form_UT2_Tuika::Input_Check()
 {
-    auto refuse = [this](int k, const QString& text) {
-        MessageService::notice(text);
-        focusBox(k);
-        return false;
-    };
-    if (Combo1->currentText().trimmed().isEmpty())
-        return refuse(FoodEntry::Group, QStringLiteral("食品群を指定してください。"));
-    if (Text1[FoodEntry::Name]->text().trimmed().isEmpty())
-        return refuse(FoodEntry::Name, QStringLiteral("食品名を入力してください。"));
-    if (Text1[FoodEntry::Subdivision]->text().trimmed().isEmpty())
-        return refuse(FoodEntry::Subdivision, QStringLiteral("細分を入力してください。"));
-
-    const QString outOfRange = QStringLiteral("0以上、100以下の数値を入れてください。");
-    for (int k = FoodEntry::Refuse; k <= FoodEntry::LastNutrient; ++k) {
-        const QString t = Text1[std::size_t(k)]->text();
-        if (t.trimmed().isEmpty())
-            continue;
-        if (FormatNumberText(t, 2, true).isEmpty()) {
-            focusBox(k); // the message has been shown
-            return false;
-        }
-        const double value = parseNumberText(t).value_or(0.0);
-        if (FoodEntry::isBoundedBy100(k) && value > 100)
-            return refuse(k, outOfRange);
-        if (value < 0)
-            return refuse(k, outOfRange);
-    }
-
-    const QString refuse100 = Text1[FoodEntry::Refuse]->text();
-    if (refuse100.trimmed().isEmpty() || parseNumberText(refuse100).value_or(0.0) >= 100)
-        return refuse(FoodEntry::Refuse, QStringLiteral("廃棄率は、必須です。(0以上、100未満)"));
-
+    std::optional<EntryProblem> problem;
     try {
-        const std::optional<qint32> except =
-            mode == 2 ? std::optional<qint32>(EditID) : std::nullopt;
-        if (FoodStore::nameTaken(m_list.systemDatabase(), Text1[FoodEntry::Name]->text(),
-                                 Text1[FoodEntry::Subdivision]->text(), except))
-            return refuse(FoodEntry::Subdivision,
-                          QStringLiteral("同じ名称の食品が存在します。食品名、細分のいずれかを"
-                                         "変更してください。"));
+        problem = FoodEntryCheck::check(m_session.systemDatabase(), entry(), ED_Mode(), EditID());
     } catch (const db::Error& e) {
         MessageService::error(e);
         return false;
     }
-    return true;
+    if (!problem)
+        return true;
+    MessageService::notice(problem->message);
+    focusBox(problem->box);
+    return false;
 }
 
 void Form_UT2_Tuika::Command2_Click()
 {
-    const bool adding = ED_Mode == 1 || ED_Mode == 3;
+    const bool adding = ED_Mode() != EntryMode::Change;
     if (adding && Text1[0]->text().trimmed().isEmpty()) {
         MessageService::notice(
             QStringLiteral("食品番号がありません。追加件数が上限に達しているため、"
                            "新しい食品は保存できません。"));
         return;
     }
-    if (!Input_Check(ED_Mode))
+    if (!Input_Check())
         return;
     try {
         HourglassCursor hourglass;
+        db::Database& database = m_session.systemDatabase();
         if (adding)
-            FoodStore::insertFood(m_list.systemDatabase(), entry());
+            FoodStore::insertFood(database, entry());
         else
-            FoodStore::updateFood(m_list.systemDatabase(), EditID, entry());
+            FoodStore::updateFood(database, EditID(), entry());
     } catch (const db::Error& e) {
         MessageService::error(e);
         return;
@@ -398,4 +358,46 @@ void Form_UT2_Tuika::Command2_Click()
 void Form_UT2_Tuika::Command1_Click()
 {
     reject();
+}
+
+void Form_UT2_Tuika::keyPressEvent(QKeyEvent* event)
+{
+    // Escape also ends an input-method conversion, so it comes often and by
+    // habit: typed values go only when the user says so.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        entry() != m_loaded) {
+        event->accept();
+        if (MessageService::confirm(discardQuestion()))
+            reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Form_UT2_Tuika::fitLabels()
+{
+    // Unit labels end with their text, so a long field name may use the room
+    // the previous column leaves.
+    for (QLabel* unit : Text3)
+        unit->resize(
+            std::min(unit->width(), unit->fontMetrics().horizontalAdvance(unit->text()) + 2),
+            unit->height());
+    const int edge = twips::toPixels(60);
+    for (int k = 0; k < BoxCount; ++k) {
+        QLabel* label = Text2[std::size_t(k)];
+        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+        if (needed <= label->width())
+            continue;
+        int left = edge;
+        const QRect wanted(label->geometry().right() + 1 - needed, label->y(), needed,
+                           label->height());
+        for (const QLabel* unit : Text3) {
+            if (unit->geometry().top() == label->geometry().top() &&
+                unit->geometry().right() < label->x())
+                left = std::max(left, unit->geometry().right() + 1 + edge);
+        }
+        QRect place = wanted;
+        place.setLeft(std::max(wanted.left(), left));
+        label->setGeometry(place);
+    }
 }

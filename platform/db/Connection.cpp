@@ -3,17 +3,16 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FileLock.h"
 #include "platform/db/JapaneseCollation.h"
+#include "platform/db/SqliteHeader.h"
+#include "platform/db/SqlitePath.h"
 #include "platform/db/Statement.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace db {
@@ -21,6 +20,9 @@ namespace db {
 namespace {
 
 constexpr int FormatVersion = 1;
+// The largest value a row may hold: what the main application may store, with
+// room for the text of a 256 MB memo as UTF-8.
+constexpr int MaxValueBytes = 1000 * 1000 * 1000;
 
 QString nativePath(const QString& path)
 {
@@ -52,17 +54,14 @@ QString passwordHash(const QString& salt, const QString& password)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Reads the fixed header through the lock descriptor, before SQLite sees the
-// file: a file that is not ours is refused without being parsed.
+// Judges the fixed header through the lock descriptor, before SQLite sees the
+// file: a file that is not ours is refused without being parsed. A file in
+// UTF-16 is not one the engine made and is refused as well.
 void checkHeader(int fd, const QString& path)
 {
-    unsigned char header[100];
-    const ssize_t n = pread(fd, header, sizeof header, 0);
-    if (n != ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
-        raise(err::UnrecognisedFormat, nativePath(path));
-    const quint32 appId = quint32(header[68]) << 24 | quint32(header[69]) << 16 |
-                          quint32(header[70]) << 8 | quint32(header[71]);
-    if (appId != ApplicationId)
+    const SqliteHeader header = SqliteHeader::read(fd);
+    if (!header.magic || header.applicationId != ApplicationId ||
+        header.encoding != SqliteHeader::Encoding::Utf8)
         raise(err::UnrecognisedFormat, nativePath(path));
 }
 
@@ -87,7 +86,20 @@ sqlite3* Connection::handle() const
     return m_db;
 }
 
-void Connection::configure()
+void Connection::openSqlite(int flags)
+{
+    m_sqlitePath = std::make_unique<SqlitePath>(m_path);
+    const int rc =
+        sqlite3_open_v2(m_sqlitePath->name().constData(), &m_db,
+                        flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, m_sqlitePath->vfs());
+    if (rc != SQLITE_OK) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        raiseSqlite(nullptr, rc, nativePath(m_path));
+    }
+}
+
+void Connection::configure(bool raw)
 {
     sqlite3_extended_result_codes(m_db, 1);
     int ignored = 0;
@@ -98,20 +110,45 @@ void Connection::configure()
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &ignored);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &ignored);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &ignored);
-    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, 256 * 1024 * 1024);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
     JapaneseCollation::registerOn(m_db);
     exec(m_db, "PRAGMA foreign_keys = ON");
     exec(m_db, "PRAGMA cell_size_check = ON");
     exec(m_db, "PRAGMA mmap_size = 0");
     exec(m_db, "PRAGMA cache_size = -16384");
-    if (!m_readOnly) {
+    // A damaged file is only read; its journal mode is whatever it was.
+    if (!m_readOnly && !raw) {
         exec(m_db, "PRAGMA journal_mode = DELETE");
         exec(m_db, "PRAGMA synchronous = FULL");
     }
 }
 
+void Connection::holdSqliteLock()
+{
+    // In exclusive locking mode SQLite keeps the strongest lock it took until
+    // the connection closes: the write lock for a writer, the read lock (which
+    // keeps every other writer from committing) for a reader.
+    exec(m_db, "PRAGMA locking_mode = EXCLUSIVE");
+    const char* take = m_readOnly ? "BEGIN; SELECT count(*) FROM sqlite_master; COMMIT"
+                                  : "BEGIN EXCLUSIVE; COMMIT";
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, take, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc == SQLITE_OK)
+        return;
+    if (sqlite3_get_autocommit(m_db) == 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw Error(err::FileInUse,
+                    describe(err::FileInUse, nativePath(m_path)) +
+                        QStringLiteral("他のプログラムがデータベースを使用中です。"));
+    raiseSqlite(m_db, rc, nativePath(m_path));
+}
+
 std::shared_ptr<Connection> Connection::open(const QString& path, const OpenOptions& options)
 {
+    if (SqlitePath::tooLong(path))
+        raisePathTooLong(nativePath(path));
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         raise(err::FileNotFound, nativePath(path));
@@ -122,29 +159,19 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const OpenOpti
     c->m_path = path;
     c->m_exclusive = options.exclusive;
     c->m_readOnly = options.readOnly;
+    c->m_lock = options.heldLock ? options.heldLock
+                                 : FileLock::open(path, options.exclusive, options.readOnly);
+    if (!options.raw)
+        checkHeader(c->m_lock->fd(), path);
 
-    const QByteArray encoded = QFile::encodeName(path);
-    c->m_lockFd = ::open(encoded.constData(), (options.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (c->m_lockFd < 0) {
-        if (errno == ENOENT)
-            raise(err::FileNotFound, nativePath(path));
-        raise(err::CannotOpenFile, nativePath(path));
-    }
-    lockFile(c->m_lockFd, options.exclusive, path);
-    checkHeader(c->m_lockFd, path);
-
-    const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int rc = sqlite3_open_v2(encoded.constData(), &c->m_db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const int code = rc;
-        sqlite3_close(c->m_db);
-        c->m_db = nullptr;
-        raiseSqlite(nullptr, code, nativePath(path));
-    }
+    c->openSqlite(options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     try {
-        c->configure();
-        if (!c->hasMetaTable())
+        c->configure(options.raw);
+        if (options.exclusive)
+            c->holdSqliteLock();
+        if (options.raw)
+            return c;
+        if (!hasMetaTable(c->m_db))
             raise(err::UnrecognisedFormat, nativePath(path));
         if (options.checkPassword) {
             const QString stored = c->meta(QStringLiteral("pwd.hash"));
@@ -159,51 +186,43 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const OpenOpti
         }
     } catch (const Error& e) {
         // A damaged header or schema shows up here as corruption.
-        if (e.number() == err::CannotOpenDatabase || e.number() == err::SyntaxErrorInQuery)
+        if (!options.raw &&
+            (e.number() == err::CannotOpenDatabase || e.number() == err::SyntaxErrorInQuery))
             raise(err::CannotOpenDatabase, nativePath(path));
         throw;
     }
     return c;
 }
 
-bool Connection::hasMetaTable() const
+bool hasMetaTable(sqlite3* handle)
 {
-    Statement s(m_db,
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    s.bind(1, MetaTable);
-    return s.step();
+    try {
+        Statement s(handle, QStringLiteral(
+                                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+        s.bind(1, MetaTable);
+        return s.step();
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 std::shared_ptr<Connection> Connection::create(const QString& path, const QString& collation,
-                                               int options)
+                                               int options, std::shared_ptr<FileLock> heldLock)
 {
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink())
-        raise(err::DatabaseExists, nativePath(path));
-    if (!info.absoluteDir().exists())
-        raise(err::NotValidPath, nativePath(info.absolutePath()));
-
     std::shared_ptr<Connection> c(new Connection);
     c->m_path = path;
     c->m_exclusive = true;
-    const QByteArray encoded = QFile::encodeName(path);
-    // O_EXCL makes "exists" and "create" one step: an existing file is never touched.
-    c->m_lockFd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (c->m_lockFd < 0) {
-        if (errno == EEXIST)
+    if (heldLock) {
+        if (heldLock->size() != 0)
             raise(err::DatabaseExists, nativePath(path));
-        if (errno == ENOENT || errno == ENOTDIR)
-            raise(err::NotValidPath, nativePath(info.absolutePath()));
-        raise(err::CannotOpenFile, nativePath(path));
+        c->m_lock = std::move(heldLock);
+    } else {
+        c->m_lock = FileLock::create(path, 0644);
     }
     try {
-        lockFile(c->m_lockFd, true, path);
-        const int rc = sqlite3_open_v2(
-            encoded.constData(), &c->m_db,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
-        if (rc != SQLITE_OK)
-            raiseSqlite(c->m_db, rc, nativePath(path));
-        c->configure();
+        c->openSqlite(SQLITE_OPEN_READWRITE);
+        c->configure(false);
+        c->holdSqliteLock();
         exec(c->m_db, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId).toUtf8());
         exec(c->m_db, "BEGIN");
         exec(c->m_db, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY NOT NULL, value TEXT)")
@@ -215,8 +234,11 @@ std::shared_ptr<Connection> Connection::create(const QString& path, const QStrin
                    (options & dbEncrypt) ? QStringLiteral("1") : QStringLiteral("0"));
         exec(c->m_db, "COMMIT");
     } catch (...) {
+        const bool ours = c->m_lock.use_count() == 1;
         c->close();
-        ::unlink(encoded.constData());
+        // A file this call made goes again; a held one is its owner's to remove.
+        if (ours)
+            ::unlink(QFile::encodeName(path).constData());
         throw;
     }
     return c;
@@ -227,20 +249,24 @@ void Connection::close()
     for (RecordsetImpl* recordset : std::set<RecordsetImpl*>(m_recordsets))
         detachAndInvalidate(recordset);
     m_recordsets.clear();
+    for (Statement* statement : std::set<Statement*>(m_statements))
+        statement->invalidate();
+    m_statements.clear();
     m_cache.clear();
     m_tableInfo.clear();
     if (m_db) {
         if (m_txDepth > 0)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_txDepth = 0;
-        sqlite3_close_v2(m_db);
+        // Every statement made through the connection is finalised by now, so
+        // the file is really closed here, not left open outside the lock.
+        if (sqlite3_close(m_db) != SQLITE_OK)
+            sqlite3_close_v2(m_db); // a plain statement still alive in some caller's scope
         m_db = nullptr;
     }
+    m_sqlitePath.reset();
     // Only now, with SQLite's own descriptor gone, may the lock descriptor close.
-    if (m_lockFd >= 0) {
-        ::close(m_lockFd);
-        m_lockFd = -1;
-    }
+    m_lock.reset();
 }
 
 Statement& Connection::cached(const QString& sql)

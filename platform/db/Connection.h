@@ -10,7 +10,9 @@ struct sqlite3;
 
 namespace db {
 
+class FileLock;
 class RecordsetImpl;
+class SqlitePath;
 class Statement;
 
 // Finalises the statements of a recordset whose database is closing.
@@ -27,17 +29,27 @@ struct OpenOptions {
     QString password;          // checked against the file's password
     bool checkPassword = true; // repair opens without a password
     bool quickCheck = false;   // untrusted files are checked before use
+    // The caller's lock on the file, taken already: no second OS lock is taken.
+    std::shared_ptr<FileLock> heldLock;
+    // No checks of the file's format or password and no engine table needed:
+    // a damaged file opened to be read for its rows.
+    bool raw = false;
 };
 
 // One SQLite connection with the OS lock that makes exclusive opens exclusive
-// across processes. The lock descriptor is the file's own and is held until the
-// connection is closed: closing another descriptor of the file would silently
-// drop SQLite's own locks.
+// across our processes. An exclusive connection also holds SQLite's own
+// exclusive lock from its open to its close, so no other SQLite client (the
+// sqlite3 tool, the main application) reads or writes the file meanwhile. The
+// lock descriptor is the file's own and is held until the connection is
+// closed: closing another descriptor of the file would silently drop SQLite's
+// own locks.
 class Connection {
 public:
     static std::shared_ptr<Connection> open(const QString& path, const OpenOptions& options);
+    // A new file at path; with heldLock, the empty file the caller created and holds.
     static std::shared_ptr<Connection> create(const QString& path, const QString& collation,
-                                              int options);
+                                              int options,
+                                              std::shared_ptr<FileLock> heldLock = nullptr);
     ~Connection();
 
     sqlite3* handle() const;
@@ -52,7 +64,6 @@ public:
 
     QString meta(const QString& key) const;
     void setMeta(const QString& key, const QString& value);
-    bool hasMetaTable() const;
     void setPassword(const QString& oldPassword, const QString& newPassword);
     bool hasPassword() const;
 
@@ -63,6 +74,13 @@ public:
 
     void attach(RecordsetImpl* recordset) { m_recordsets.insert(recordset); }
     void detach(RecordsetImpl* recordset) { m_recordsets.erase(recordset); }
+    void track(Statement* statement) { m_statements.insert(statement); }
+    void untrack(Statement* statement) { m_statements.erase(statement); }
+    void retrack(Statement* from, Statement* to)
+    {
+        m_statements.erase(from);
+        m_statements.insert(to);
+    }
 
     // Column facts of a table, read once and kept until the schema changes.
     struct TableInfo {
@@ -77,20 +95,28 @@ public:
 
 private:
     Connection() = default;
-    void configure();
+    void openSqlite(int flags);
+    void configure(bool raw);
+    void holdSqliteLock();
 
     sqlite3* m_db = nullptr;
-    int m_lockFd = -1;
+    std::shared_ptr<FileLock> m_lock;
+    std::unique_ptr<SqlitePath> m_sqlitePath;
     QString m_path;
     bool m_exclusive = false;
     bool m_readOnly = false;
     int m_txDepth = 0;
     std::set<RecordsetImpl*> m_recordsets;
+    std::set<Statement*> m_statements;
     QHash<QString, std::shared_ptr<Statement>> m_cache;
     QHash<QString, std::shared_ptr<TableInfo>> m_tableInfo;
 };
 
 // Quotes an identifier for SQL text ("a""b").
 QString quoteIdent(const QString& name);
+
+// True when the file has the engine's own table of properties; false also when
+// its table of contents cannot be read.
+bool hasMetaTable(sqlite3* handle);
 
 } // namespace db

@@ -14,8 +14,6 @@ namespace db {
 
 namespace {
 
-constexpr int InvalidName = 3125;
-constexpr int NoUniqueIndex = 3173;
 constexpr int DefaultTextSize = 50;
 
 QString declaredType(const FieldDef& f)
@@ -110,7 +108,8 @@ void checkName(const QString& name)
     static const QRegularExpression bad(QStringLiteral("[.!\\[\\]`\\x00-\\x1f]"));
     if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char(' ')) || name.size() > 64 ||
         bad.match(name).hasMatch())
-        throw Error(InvalidName, QStringLiteral("'%1' は正しい名前ではありません。").arg(name));
+        throw Error(err::InvalidName,
+                    QStringLiteral("'%1' は正しい名前ではありません。").arg(name));
 }
 
 FieldDef fieldFromDecl(const QString& name, const QString& decl)
@@ -176,7 +175,7 @@ int Database::Execute(const QString& sql, const QVariantList& params)
 
 Statement Database::prepare(const QString& sql)
 {
-    return Statement(handle(), sql);
+    return Statement(connection(), sql);
 }
 
 TableDef Database::CreateTableDef(const QString& name) const
@@ -340,7 +339,7 @@ void Database::appendRelation(const RelationDef& relation)
     }
     if (!unique)
         throw Error(
-            NoUniqueIndex,
+            err::NoUniqueIndex,
             QStringLiteral("テーブル '%1' の参照先フィールドに固有インデックスがありません。")
                 .arg(primaryTable));
 

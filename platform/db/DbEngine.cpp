@@ -3,38 +3,17 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DurableFile.h"
+#include "platform/db/FileLock.h"
+#include "platform/db/SqlitePath.h"
 #include "platform/db/Statement.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 namespace db {
-
-namespace {
-
-// Makes a file and the folder entry that names it durable.
-void syncFileAndFolder(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        raise(err::DiskIo);
-    }
-    ::close(fd);
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
-} // namespace
 
 QString connectValue(const QString& connect, const QString& key)
 {
@@ -52,8 +31,8 @@ DBEngine& DBEngine::instance()
     return engine;
 }
 
-std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& path, bool exclusive,
-                                                 bool readOnly, const QString& connect)
+std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& path, bool exclusive, bool readOnly,
+                                                 const QString& connect)
 {
     OpenOptions options;
     options.exclusive = exclusive;
@@ -65,42 +44,47 @@ std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& path, bool exclu
 void DBEngine::CompactDatabase(const QString& source, const QString& destination,
                                const QString& collation, int options, const QString& connect)
 {
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
+    if (QFileInfo(destination).isSymLink())
         raise(err::DatabaseExists, QDir::toNativeSeparators(destination));
-    if (!QFileInfo(destination).absoluteDir().exists())
-        raise(err::NotValidPath, QDir::toNativeSeparators(QFileInfo(destination).absolutePath()));
-    OpenOptions sourceOptions;
-    sourceOptions.exclusive = true;
-    sourceOptions.password = connectValue(connect, QStringLiteral("pwd"));
-    {
-        auto from = Connection::open(source, sourceOptions);
-        Statement vacuum(from->handle(), QStringLiteral("VACUUM INTO ?"));
-        vacuum.bind(1, destination);
-        try {
-            vacuum.step();
-        } catch (...) {
-            // Only a copy this call made is removed: the target did not exist before.
-            if (QFileInfo(destination).exists() && !QFileInfo(destination).isSymLink())
-                QFile::remove(destination);
-            throw;
-        }
-    }
+    const auto from = OpenDatabase(source, true, false, connect);
+    const auto copy = FileLock::create(destination);
     try {
-        // VACUUM INTO does not sync its output; no connection has the copy open yet.
-        syncFileAndFolder(destination);
-        OpenOptions copyOptions;
-        copyOptions.exclusive = true;
-        copyOptions.checkPassword = false;
-        auto copy = Connection::open(destination, copyOptions);
-        copy->setMeta(QStringLiteral("collation"), collation);
-        copy->setMeta(QStringLiteral("encrypt"),
-                      (options & dbEncrypt) ? QStringLiteral("1") : QStringLiteral("0"));
-        copy->close();
-        syncFileAndFolder(destination);
+        CompactDatabase(*from, copy, collation, options);
     } catch (...) {
-        QFile::remove(destination);
+        // Only the copy this call made is removed: the target did not exist before.
+        if (copy->isFileAt(destination))
+            ::unlink(QFile::encodeName(destination).constData());
         throw;
     }
+}
+
+void DBEngine::CompactDatabase(Database& source, const std::shared_ptr<FileLock>& destination,
+                               const QString& collation, int options)
+{
+    if (!source.isExclusive())
+        raise(err::FileInUse, QDir::toNativeSeparators(source.Name()));
+    // The copy is counted by the caller; the per-cell checks and a large cache
+    // only slow the one pass that reads every page.
+    Statement(source.handle(), QStringLiteral("PRAGMA cell_size_check = OFF")).run();
+    Statement(source.handle(), QStringLiteral("PRAGMA cache_size = -2000")).run();
+    const SqlitePath target(destination->path());
+    Statement vacuum(source.handle(), QStringLiteral("VACUUM INTO ?"));
+    vacuum.bind(1, QString::fromLocal8Bit(target.name()));
+    vacuum.step();
+    Statement(source.handle(), QStringLiteral("PRAGMA cell_size_check = ON")).run();
+
+    OpenOptions copyOptions;
+    copyOptions.exclusive = true;
+    copyOptions.checkPassword = false; // the source's password, checked when it opened
+    copyOptions.heldLock = destination;
+    auto copy = Connection::open(destination->path(), copyOptions);
+    copy->setMeta(QStringLiteral("collation"), collation);
+    copy->setMeta(QStringLiteral("encrypt"),
+                  (options & dbEncrypt) ? QStringLiteral("1") : QStringLiteral("0"));
+    copy->close();
+    // VACUUM INTO does not sync its output.
+    destination->sync();
+    durable::syncFolder(QFileInfo(destination->path()).absolutePath());
 }
 
 void DBEngine::RepairDatabase(const QString& path)

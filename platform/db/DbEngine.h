@@ -8,6 +8,7 @@
 namespace db {
 
 class Database;
+class FileLock;
 
 // Opens databases without options: shared, read-write, no password. Files that
 // come from elsewhere are opened this way and checked before use.
@@ -31,6 +32,11 @@ public:
     void CompactDatabase(const QString& source, const QString& destination,
                          const QString& collation = dbLangJapanese, int options = 0,
                          const QString& connect = {});
+    // The same from a source the caller holds open exclusively, into an empty
+    // file the caller created and holds; the copy is synced to the disk. The
+    // source stays open and locked, so nothing can be written to it meanwhile.
+    void CompactDatabase(Database& source, const std::shared_ptr<FileLock>& destination,
+                         const QString& collation = dbLangJapanese, int options = 0);
     // Rolls back an interrupted write and checks the file; what is done with a
     // file that fails the check is up to the repair handler.
     void RepairDatabase(const QString& path);

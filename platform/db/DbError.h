@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 #include <string>
 
@@ -10,7 +9,15 @@ namespace db {
 // Error numbers follow the original engine's where one fits, so messages read
 // as users of the main application know them.
 namespace err {
+// The program's own run-time errors, numbered as the original language numbered them.
+constexpr int Overflow = 6;
 constexpr int OutOfMemory = 7;
+constexpr int TypeMismatch = 13;
+constexpr int PathFileAccess = 75;
+constexpr int PathNotFound = 76;
+constexpr int InvalidPropertyArrayIndex = 381;
+constexpr int CannotCreateObject = 429;
+// The engine's.
 constexpr int InvalidUseOfNull = 94;
 constexpr int ReservedError = 3000;
 constexpr int InvalidArgument = 3001;
@@ -27,6 +34,9 @@ constexpr int NotValidPath = 3044;
 constexpr int FileInUse = 3045;
 constexpr int CannotOpenDatabase = 3049;
 constexpr int CannotOpenFile = 3051;
+constexpr int NoPermission = 3033;
+constexpr int InvalidName = 3125;
+constexpr int NoUniqueIndex = 3173;
 constexpr int SyntaxErrorInQuery = 3075;
 constexpr int SyntaxErrorInCriterion = 3077;
 constexpr int NoSuchTable = 3078;
@@ -69,5 +79,7 @@ private:
 QString describe(int number, const QString& object = {});
 
 [[noreturn]] void raise(int number, const QString& object = {});
+// err::NotValidPath for a path longer than the system takes.
+[[noreturn]] void raisePathTooLong(const QString& path);
 
 } // namespace db

@@ -1,11 +1,12 @@
 #include "platform/db/Statement.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
-
 #include <sqlite3.h>
+#include <utility>
 
 namespace db {
 
@@ -118,31 +119,64 @@ Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
     }
 }
 
-Statement::~Statement()
+Statement::Statement(Connection& connection, const QString& sql)
+    : Statement(connection.handle(), sql)
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
+    m_owner = &connection;
+    m_owner->track(this);
 }
 
-Statement::Statement(Statement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt)
+Statement::~Statement()
 {
-    other.m_stmt = nullptr;
+    invalidate();
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_owner(std::exchange(other.m_owner, nullptr))
+{
+    if (m_owner)
+        m_owner->retrack(&other, this);
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
-        if (m_stmt)
-            sqlite3_finalize(m_stmt);
+        invalidate();
         m_db = other.m_db;
-        m_stmt = other.m_stmt;
-        other.m_stmt = nullptr;
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_owner = std::exchange(other.m_owner, nullptr);
+        if (m_owner)
+            m_owner->retrack(&other, this);
     }
     return *this;
 }
 
+void Statement::invalidate()
+{
+    if (m_owner)
+        std::exchange(m_owner, nullptr)->untrack(this);
+    if (m_stmt)
+        sqlite3_finalize(std::exchange(m_stmt, nullptr));
+}
+
+sqlite3_stmt* Statement::live() const
+{
+    if (!m_stmt)
+        raise(err::ObjectClosed);
+    return m_stmt;
+}
+
+void Statement::bindColumn(int index, const Statement& source, int column)
+{
+    const int rc = sqlite3_bind_value(live(), index, sqlite3_column_value(source.live(), column));
+    if (rc != SQLITE_OK)
+        raiseSqlite(m_db, rc);
+}
+
 void Statement::bind(int index, const QVariant& value)
 {
+    live();
     int rc = SQLITE_OK;
     if (value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index);
@@ -196,6 +230,7 @@ void Statement::bind(int index, const QVariant& value)
 
 void Statement::bindAll(const QVariantList& values)
 {
+    live();
     if (values.size() != sqlite3_bind_parameter_count(m_stmt))
         raise(err::InvalidArgument, QStringLiteral("parameters"));
     for (int i = 0; i < values.size(); ++i)
@@ -204,6 +239,7 @@ void Statement::bindAll(const QVariantList& values)
 
 bool Statement::step()
 {
+    live();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -215,11 +251,13 @@ bool Statement::step()
 
 void Statement::reset()
 {
+    live();
     sqlite3_reset(m_stmt);
 }
 
 int Statement::run(const QVariantList& values)
 {
+    live();
     sqlite3_reset(m_stmt);
     bindAll(values);
     while (step()) {
@@ -230,41 +268,49 @@ int Statement::run(const QVariantList& values)
 
 int Statement::columnCount() const
 {
+    live();
     return sqlite3_column_count(m_stmt);
 }
 
 QString Statement::columnName(int column) const
 {
+    live();
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
 QString Statement::columnDeclType(int column) const
 {
+    live();
     return QString::fromUtf8(sqlite3_column_decltype(m_stmt, column));
 }
 
 bool Statement::isNull(int column) const
 {
+    live();
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 int Statement::columnStorage(int column) const
 {
+    live();
     return sqlite3_column_type(m_stmt, column);
 }
 
 qint64 Statement::columnInt64(int column) const
 {
+    live();
     return sqlite3_column_int64(m_stmt, column);
 }
 
 double Statement::columnDouble(int column) const
 {
+    live();
     return sqlite3_column_double(m_stmt, column);
 }
 
 std::string_view Statement::columnUtf8(int column) const
 {
+    live();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return text ? std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, column)))
                 : std::string_view();
@@ -272,6 +318,7 @@ std::string_view Statement::columnUtf8(int column) const
 
 QVariant Statement::value(int column) const
 {
+    live();
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_INTEGER:
         return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));

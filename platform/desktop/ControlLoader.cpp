@@ -58,7 +58,17 @@ bool listsClass(const QJsonObject& metaData, const QString& className)
 
 QStringList ControlLoader::searchFolders()
 {
-    QStringList folders{QCoreApplication::applicationDirPath()};
+    return searchFolders(QCoreApplication::applicationDirPath());
+}
+
+QStringList ControlLoader::searchFolders(const QString& programFolder)
+{
+    QStringList folders{QDir::cleanPath(programFolder)};
+    // Installed, the program lies in bin and the library in the library folder.
+    const QString installed =
+        QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(WQS_LIBDIR_FROM_BINDIR)));
+    if (!folders.contains(installed))
+        folders << installed;
     const QString extra = qEnvironmentVariable("WQS_BIN_DIR");
     if (!extra.isEmpty() && !folders.contains(QDir::cleanPath(extra)))
         folders << QDir::cleanPath(extra);
@@ -66,6 +76,13 @@ QStringList ControlLoader::searchFolders()
 }
 
 QWidget* ControlLoader::createControl(const QString& progId, QWidget* parent, QString* errorText,
+                                      int* errorNumber)
+{
+    return createControl(progId, parent, searchFolders(), errorText, errorNumber);
+}
+
+QWidget* ControlLoader::createControl(const QString& progId, QWidget* parent,
+                                      const QStringList& folders, QString* errorText,
                                       int* errorNumber)
 {
     const int dot = progId.indexOf(QLatin1Char('.'));
@@ -77,7 +94,6 @@ QWidget* ControlLoader::createControl(const QString& progId, QWidget* parent, QS
                         .arg(progId));
 
     QString file;
-    const QStringList folders = searchFolders();
     for (const QString& folder : folders) {
         file = findLibrary(folder, library);
         if (!file.isEmpty())

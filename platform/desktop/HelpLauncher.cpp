@@ -1,45 +1,59 @@
 #include "platform/desktop/HelpLauncher.h"
 
+#include "platform/desktop/HelpWindow.h"
 #include "platform/desktop/MessageService.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QWidget>
 
 namespace {
 
-struct Launch {
+const QString PageFolder = QStringLiteral(":/help/");
+
+// Which page each topic number opens, as "number name" lines.
+QString topicPageName(int topic)
+{
+    QFile file(PageFolder + QStringLiteral("topics.txt"));
+    if (topic <= 0 || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    while (!file.atEnd()) {
+        const QStringList fields =
+            QString::fromUtf8(file.readLine()).simplified().split(QLatin1Char(' '));
+        if (fields.size() == 2 && fields[0].toInt() == topic)
+            return fields[1];
+    }
+    return {};
+}
+
+QUrl pageUrl(const QString& name)
+{
+    return QUrl(QStringLiteral("qrc") + PageFolder + name + QStringLiteral(".html"));
+}
+
+bool pageExists(const QString& name)
+{
+    return !name.isEmpty() && QFile::exists(PageFolder + name + QStringLiteral(".html"));
+}
+
+} // namespace
+
+struct HelpLauncher::Launch {
     QString helpFolder;
-    HelpLauncher::ProgramStarter startProgram;
-    HelpLauncher::UrlOpener openUrl;
+    ProgramStarter startProgram;
+    UrlOpener openUrl;
 };
 
-Launch& launch()
+HelpLauncher::Launch& HelpLauncher::launch()
 {
     static Launch state;
     return state;
 }
-
-bool startProgram(const QString& program, const QStringList& args)
-{
-    if (launch().startProgram)
-        return launch().startProgram(program, args);
-    return QProcess::startDetached(program, args);
-}
-
-bool openUrl(const QUrl& url)
-{
-    if (launch().openUrl)
-        return launch().openUrl(url);
-    return QDesktopServices::openUrl(url);
-}
-
-} // namespace
 
 void HelpLauncher::install()
 {
@@ -83,16 +97,41 @@ QString HelpLauncher::helpFilePath()
     return {};
 }
 
+QUrl HelpLauncher::contentsPage()
+{
+    return pageUrl(QStringLiteral("index"));
+}
+
+QUrl HelpLauncher::helpPage(const QWidget* widget)
+{
+    const QWidget* window = widget ? widget->window() : nullptr;
+    if (window && pageExists(window->objectName()))
+        return pageUrl(window->objectName());
+    const QString byTopic = topicPageName(helpTopic(widget));
+    if (pageExists(byTopic))
+        return pageUrl(byTopic);
+    return contentsPage();
+}
+
 void HelpLauncher::showHelp(const QWidget* widget)
 {
     const QString file = helpFilePath();
-    if (file.isEmpty()) {
-        MessageService::notice(QStringLiteral("ヘルプファイル「%1」が見つかりません。")
-                                   .arg(QString::fromLatin1(HelpFileName)));
+    if (!file.isEmpty()) {
+        showChm(file, helpTopic(widget));
         return;
     }
-    const int topic = helpTopic(widget);
+    QWidget* owner = widget ? widget->window() : nullptr;
+    HelpWindow::showPage(owner, helpPage(widget));
+}
+
+void HelpLauncher::showChm(const QString& file, int topic)
+{
     const QString nativeFile = QDir::toNativeSeparators(file);
+    auto start = [](const QString& program, const QStringList& args) {
+        if (launch().startProgram)
+            return launch().startProgram(program, args);
+        return QProcess::startDetached(program, args);
+    };
 
     // xCHM opens a file at a context id; other viewers only at the start.
     const QString xchm = QStandardPaths::findExecutable(QStringLiteral("xchm"));
@@ -101,15 +140,16 @@ void HelpLauncher::showHelp(const QWidget* widget)
         if (topic > 0)
             args << QStringLiteral("--contextid=%1").arg(topic);
         args << nativeFile;
-        if (startProgram(xchm, args))
+        if (start(xchm, args))
             return;
     }
     for (const QString& viewer : {QStringLiteral("kchmviewer"), QStringLiteral("uchmviewer")}) {
         const QString program = QStandardPaths::findExecutable(viewer);
-        if (!program.isEmpty() && startProgram(program, {nativeFile}))
+        if (!program.isEmpty() && start(program, {nativeFile}))
             return;
     }
-    if (openUrl(QUrl::fromLocalFile(file)))
+    const QUrl url = QUrl::fromLocalFile(file);
+    if (launch().openUrl ? launch().openUrl(url) : QDesktopServices::openUrl(url))
         return;
     MessageService::notice(QStringLiteral("ヘルプを表示するプログラムが見つかりません。\n"
                                           "CHM 形式のヘルプを表示できるプログラムを"
@@ -127,15 +167,29 @@ void HelpLauncher::sendF1()
     QCoreApplication::sendEvent(target, &press);
 }
 
-void HelpLauncher::setHelpFolder(const QString& folder)
+HelpLauncher::ScopedHelpFolder::ScopedHelpFolder(const QString& folder)
+    : m_previous(launch().helpFolder)
 {
     launch().helpFolder = folder;
 }
 
-void HelpLauncher::setStarters(ProgramStarter programStarter, UrlOpener urlOpener)
+HelpLauncher::ScopedHelpFolder::~ScopedHelpFolder()
+{
+    launch().helpFolder = m_previous;
+}
+
+HelpLauncher::ScopedStarters::ScopedStarters(ProgramStarter programStarter, UrlOpener urlOpener)
+    : m_previousStarter(std::move(launch().startProgram)),
+      m_previousOpener(std::move(launch().openUrl))
 {
     launch().startProgram = std::move(programStarter);
     launch().openUrl = std::move(urlOpener);
+}
+
+HelpLauncher::ScopedStarters::~ScopedStarters()
+{
+    launch().startProgram = std::move(m_previousStarter);
+    launch().openUrl = std::move(m_previousOpener);
 }
 
 bool HelpLauncher::eventFilter(QObject* watched, QEvent* event)

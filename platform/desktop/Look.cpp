@@ -45,6 +45,28 @@ void setGraphicalStyle(QAbstractButton* button, const QColor& colour)
     palette.setColor(QPalette::Button, colour);
     button->setPalette(palette);
     button->setAutoFillBackground(true);
+    // The styles draw a palette's button colour as a gradient; the system's
+    // buttons are one flat colour.
+    const QString name = colour.name();
+    button->setStyleSheet(
+        QStringLiteral("QAbstractButton { background-color: %1; border: 2px outset %1; "
+                       "padding: 1px; }"
+                       "QAbstractButton:pressed { border-style: inset; }"
+                       "QAbstractButton:focus { outline: 1px dotted black; }")
+            .arg(name));
+}
+
+QColor statusBarColour()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Window);
+}
+
+void setStatusBarLook(QWidget* statusBar)
+{
+    QPalette palette = statusBar->palette();
+    palette.setColor(QPalette::Window, statusBarColour());
+    statusBar->setPalette(palette);
+    statusBar->setAutoFillBackground(true);
 }
 
 void centreOnScreen(QWidget* window)

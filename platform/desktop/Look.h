@@ -29,8 +29,15 @@ QFont font(int pointSize, bool bold = false);
 // Fills the widget's background with the window colour.
 void setWindowBackground(QWidget* widget);
 
-// A push button in graphical style: filled with the button colour.
+// A push button in graphical style: a flat face of the button colour in a
+// raised edge, sunk while pressed.
 void setGraphicalStyle(QAbstractButton* button, const QColor& colour = ButtonBackground);
+
+// A status bar in the system's colour, the same on every window, whatever
+// colour the window around it has.
+void setStatusBarLook(QWidget* statusBar);
+// That colour: the platform's own window colour, as the menu shows it.
+QColor statusBarColour();
 
 // Puts a window in the middle of its screen's free area.
 void centreOnScreen(QWidget* window);

@@ -9,12 +9,6 @@
 
 namespace {
 
-QString& folderOverride()
-{
-    static QString folder;
-    return folder;
-}
-
 QString settingsKey(const QString& section, const QString& key)
 {
     return section + QLatin1Char('/') + key;
@@ -54,9 +48,20 @@ QString Settings::programName()
     return name;
 }
 
-void Settings::setFolder(const QString& folder)
+QString& Settings::folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+Settings::ScopedFolder::ScopedFolder(const QString& folder) : m_previous(folderOverride())
 {
     folderOverride() = folder;
+}
+
+Settings::ScopedFolder::~ScopedFolder()
+{
+    folderOverride() = m_previous;
 }
 
 QString Settings::folder()

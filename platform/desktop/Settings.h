@@ -17,8 +17,23 @@ public:
     // so a renamed program starts with settings of its own.
     static QString programName();
 
-    // The folder that holds the files; empty restores the user's configuration folder.
-    static void setFolder(const QString& folder);
     static QString folder();
     static QString filePath(const QString& appName);
+
+    // Points the store at another folder for its lifetime and puts the previous
+    // one back after; tests keep their settings to themselves with it.
+    class ScopedFolder {
+    public:
+        explicit ScopedFolder(const QString& folder);
+        ~ScopedFolder();
+        ScopedFolder(const ScopedFolder&) = delete;
+        ScopedFolder& operator=(const ScopedFolder&) = delete;
+
+    private:
+        QString m_previous;
+    };
+
+private:
+    // Empty means the user's configuration folder.
+    static QString& folderOverride();
 };

@@ -19,11 +19,25 @@ public:
     // all (no such folder, no rights) nothing is known and the program may run.
     bool anotherIsRunning() const { return m_another; }
 
-    // The folder for the lock files; empty restores the user's runtime folder.
-    static void setFolder(const QString& folder);
     static QString lockFilePath(const QString& programName);
 
+    // Keeps the lock files in another folder for its lifetime and puts the
+    // previous one back after.
+    class ScopedFolder {
+    public:
+        explicit ScopedFolder(const QString& folder);
+        ~ScopedFolder();
+        ScopedFolder(const ScopedFolder&) = delete;
+        ScopedFolder& operator=(const ScopedFolder&) = delete;
+
+    private:
+        QString m_previous;
+    };
+
 private:
+    // Empty means the user's runtime folder.
+    static QString& folderOverride();
+
     std::unique_ptr<QLockFile> m_lock;
     bool m_another = false;
 };

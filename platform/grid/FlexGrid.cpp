@@ -1,9 +1,9 @@
 #include "platform/grid/FlexGrid.h"
 
+#include "platform/desktop/Twips.h"
 #include "platform/grid/GridDelegate.h"
 #include "platform/grid/GridHeader.h"
 #include "platform/grid/GridModel.h"
-#include "platform/desktop/Twips.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -25,7 +25,8 @@ FlexGrid::FlexGrid(QWidget* parent)
         m_view));
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setWordWrap(true);
+    m_view->setWordWrap(false);
+    m_view->setTextElideMode(Qt::ElideRight);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (GridHeader* header : {m_topHeader, m_leftHeader}) {

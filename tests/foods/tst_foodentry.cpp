@@ -1,11 +1,12 @@
+#include "EntryCheckCases.h"
 #include "FoodScreenFixture.h"
 #include "foods/screens/Form_UT2.h"
 #include "foods/screens/Form_UT2_Tuika.h"
+#include "platform/db/Statement.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/ModalSeam.h"
-#include "platform/db/Statement.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -17,11 +18,7 @@ using namespace foodscreen;
 
 namespace {
 
-const QString RangeMessage = QStringLiteral("0以上、100以下の数値を入れてください。");
-const QString NotANumber = QStringLiteral("数値以外の文字が含まれています。");
-const QString RefuseMessage = QStringLiteral("廃棄率は、必須です。(0以上、100未満)");
-const QString Duplicate =
-    QStringLiteral("同じ名称の食品が存在します。食品名、細分のいずれかを変更してください。");
+using namespace entrycases;
 
 // "k=text" edits of the boxes; k 1 is the food group.
 void apply(Form_UT2_Tuika& form, const QStringList& edits)
@@ -30,15 +27,15 @@ void apply(Form_UT2_Tuika& form, const QStringList& edits)
         const int k = edit.section(QLatin1Char('='), 0, 0).toInt();
         const QString text = edit.section(QLatin1Char('='), 1);
         if (k == FoodEntry::Group)
-            form.Combo1->setCurrentIndex(form.Combo1->findText(text));
+            combo1(form)->setCurrentIndex(combo1(form)->findText(text));
         else
-            form.Text1[size_t(k)]->setText(text);
+            text1(form, k)->setText(text);
     }
 }
 
 QWidget* box(Form_UT2_Tuika& form, int k)
 {
-    return k == FoodEntry::Group ? static_cast<QWidget*>(form.Combo1) : form.Text1[size_t(k)];
+    return k == FoodEntry::Group ? static_cast<QWidget*>(combo1(form)) : text1(form, k);
 }
 
 // Where the Tab key goes from a widget.
@@ -98,89 +95,120 @@ private Q_SLOTS:
 
     void layoutOfTheBoxes()
     {
-        Form_UT2 list(session(), nullptr);
-        Form_UT2_Tuika form(list);
+        Form_UT2_Tuika form(session(), {});
+        QVERIFY(form.Form_Load());
         QCOMPARE(form.windowTitle(), QStringLiteral("ルテナ　食品（成分表）の追加"));
         QCOMPARE(HelpLauncher::helpTopic(&form), Form_UT2_Tuika::HelpTopic);
-        QVERIFY(!form.Text1[1]);
-        QCOMPARE(form.Combo1->count(), 18);
-        QCOMPARE(form.Combo1->itemText(0), QStringLiteral("穀類"));
-        QCOMPARE(form.Combo1->itemText(17), QStringLiteral("調理加工食品類"));
+        QVERIFY(!form.findChild<QLineEdit*>(QStringLiteral("Text1_1")));
+        QCOMPARE(combo1(form)->count(), 18);
+        QCOMPARE(combo1(form)->itemText(0), QStringLiteral("穀類"));
+        QCOMPARE(combo1(form)->itemText(17), QStringLiteral("調理加工食品類"));
         const QList<QPair<int, int>> lengths{{2, 15},  {3, 15},  {42, 70},
                                              {43, 70}, {44, 50}, {45, 60}};
         for (const auto& [k, length] : lengths)
-            QCOMPARE(form.Text1[size_t(k)]->maxLength(), length);
+            QCOMPARE(text1(form, k)->maxLength(), length);
         // Typed through the input method: the box keeps the first 15 characters.
         QInputMethodEvent typed;
         typed.setCommitString(QStringLiteral("あいうえおかきくけこさしすせそたちつ"));
-        QCoreApplication::sendEvent(form.Text1[2], &typed);
-        QCOMPARE(form.Text1[2]->text(), QStringLiteral("あいうえおかきくけこさしすせそ"));
-        QVERIFY(form.Text1[0]->isReadOnly());
-        QCOMPARE(form.Text1[0]->focusPolicy(), Qt::ClickFocus);
-        QVERIFY(form.Text1[6]->inputMethodHints() & Qt::ImhLatinOnly);
-        QVERIFY(!(form.Text1[42]->inputMethodHints() & Qt::ImhLatinOnly));
-        QCOMPARE(form.Text1[42]->palette().color(QPalette::Base), QColor(255, 255, 192));
-        QCOMPARE(form.Text2[1]->text(), QStringLiteral("食品群"));
-        QCOMPARE(form.Text2[21]->text(), QStringLiteral("ビタミンＡ"));
-        QCOMPARE(form.Text3[21 - 4]->text(), QStringLiteral("μgRE"));
-        QCOMPARE(form.Text3[0]->text(), QStringLiteral("%"));
-        QCOMPARE(form.Text3[37]->text(), QStringLiteral("g"));
+        QCoreApplication::sendEvent(text1(form, 2), &typed);
+        QCOMPARE(text1(form, 2)->text(), QStringLiteral("あいうえおかきくけこさしすせそ"));
+        QVERIFY(text1(form, 0)->isReadOnly());
+        QCOMPARE(text1(form, 0)->focusPolicy(), Qt::ClickFocus);
+        QVERIFY(text1(form, 6)->inputMethodHints() & Qt::ImhLatinOnly);
+        QVERIFY(!(text1(form, 42)->inputMethodHints() & Qt::ImhLatinOnly));
+        QCOMPARE(text1(form, 42)->palette().color(QPalette::Base), QColor(255, 255, 192));
+        QCOMPARE(control<QLabel>(form, QStringLiteral("Text2_1"))->text(),
+                 QStringLiteral("食品群"));
+        QCOMPARE(control<QLabel>(form, QStringLiteral("Text2_21"))->text(),
+                 QStringLiteral("ビタミンＡ"));
+        QCOMPARE(control<QLabel>(form, QStringLiteral("Text3_17"))->text(), QStringLiteral("μgRE"));
+        QCOMPARE(control<QLabel>(form, QStringLiteral("Text3_0"))->text(), QStringLiteral("%"));
+        QCOMPARE(control<QLabel>(form, QStringLiteral("Text3_37"))->text(), QStringLiteral("g"));
         // Tab order follows the index, the save and close buttons last.
-        QCOMPARE(nextTabStop(form.Combo1), form.Text1[2]);
-        QCOMPARE(nextTabStop(form.Text1[9]), form.Text1[10]);
-        QCOMPARE(nextTabStop(form.Text1[45]), form.Command2);
-        QCOMPARE(nextTabStop(form.Command2), form.Command1);
-        QCOMPARE(nextTabStop(form.Command1), form.Combo1); // the number box is skipped
+        QCOMPARE(nextTabStop(combo1(form)), text1(form, 2));
+        QCOMPARE(nextTabStop(text1(form, 9)), text1(form, 10));
+        QCOMPARE(nextTabStop(text1(form, 45)), command(form, 2));
+        QCOMPARE(nextTabStop(command(form, 2)), command(form, 1));
+        QCOMPARE(nextTabStop(command(form, 1)), combo1(form)); // the number box is skipped
+
+        // Every label in the window's size, whole, and clear of the others on
+        // its line.
+        const QList<QLabel*> labels = form.findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 46 + 38);
+        for (const QLabel* label : labels) {
+            QCOMPARE(label->font().pointSizeF(), form.font().pointSizeF());
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+            for (const QLabel* other : labels)
+                QVERIFY2(other == label || other->y() != label->y() ||
+                             !other->geometry().intersects(label->geometry()),
+                         qPrintable(label->text() + QLatin1Char('/') + other->text()));
+        }
+    }
+
+    void escapeAsksBeforeTypedValuesGo_data()
+    {
+        QTest::addColumn<int>("button"); // of the list: 3 追加, 2 変更, 4 コピー
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("escape");  // or 閉じる
+        QTest::addColumn<bool>("discard"); // the answer to the question
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("追加, nothing typed") << 3 << QString() << true << false << false << true;
+        QTest::newRow("追加, typed, kept") << 3 << "2=だいず" << true << false << true << false;
+        QTest::newRow("追加, typed, thrown away")
+            << 3 << "2=だいず" << true << true << true << true;
+        QTest::newRow("変更, unchanged") << 2 << QString() << true << false << false << true;
+        QTest::newRow("変更, typed, kept") << 2 << "6=50" << true << false << true << false;
+        QTest::newRow("コピー, typed, thrown away")
+            << 4 << "3=ゆで" << true << true << true << true;
+        QTest::newRow("閉じる does not ask") << 2 << "6=50" << false << false << false << true;
+    }
+    void escapeAsksBeforeTypedValuesGo()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, edit);
+        QFETCH(bool, escape);
+        QFETCH(bool, discard);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        const qint32 id = add(QStringLiteral("こめ"), QStringLiteral("生"));
+        Form_UT2 list(session(), nullptr);
+        bool visible = false;
+        QString kept;
+        m_messages->answerNext(discard ? MessageService::Answer::Ok
+                                       : MessageService::Answer::Cancel);
+        withForm(command(list, button), [&](Form_UT2_Tuika& form) {
+            if (!edit.isEmpty())
+                apply(form, {edit});
+            const int k = edit.isEmpty() ? 6 : edit.section(QLatin1Char('='), 0, 0).toInt();
+            text1(form, k)->setFocus();
+            if (escape)
+                QTest::keyClick(text1(form, k), Qt::Key_Escape);
+            else
+                command(form, 1)->click();
+            visible = form.isVisible();
+            kept = text1(form, k)->text();
+        });
+        QCOMPARE(!visible, closed);
+        if (asked) {
+            QCOMPARE(m_messages->texts(), QStringList{Form_UT2_Tuika::discardQuestion()});
+            QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("確認"));
+            QCOMPARE(m_messages->boxes()[0].buttons, MessageService::Buttons::OkCancel);
+        } else {
+            QVERIFY(m_messages->boxes().empty());
+        }
+        if (!closed)
+            QCOMPARE(kept, edit.section(QLatin1Char('='), 1));
+        // Nothing is saved either way.
+        QCOMPARE(rows(QStringLiteral("SELECT * FROM 成分表")), 1L);
+        QCOMPARE(stored(id, QStringLiteral("水分")).toDouble(), 10.5);
     }
 
     void inputCheck_data()
     {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("row"); // the list row modes 2 and 3 open on
-        QTest::addColumn<QStringList>("edits");
-        QTest::addColumn<QString>("message"); // empty: the food may be saved
-        QTest::addColumn<int>("focus");
-        const QStringList none;
-        QTest::newRow("all good") << 1 << 1 << none << QString() << -1;
-        QTest::newRow("no group") << 1 << 1 << QStringList{"1="}
-                                  << QStringLiteral("食品群を指定してください。") << 1;
-        QTest::newRow("blank name")
-            << 1 << 1 << QStringList{"2=  "} << QStringLiteral("食品名を入力してください。") << 2;
-        QTest::newRow("blank sub-division")
-            << 1 << 1 << QStringList{"3="} << QStringLiteral("細分を入力してください。") << 3;
-        QTest::newRow("name before numbers") << 1 << 1 << QStringList{"2=", "6=abc"}
-                                             << QStringLiteral("食品名を入力してください。") << 2;
-        QTest::newRow("letters") << 1 << 1 << QStringList{"6=12a"} << NotANumber << 6;
-        QTest::newRow("earlier box first")
-            << 1 << 1 << QStringList{"7=x", "6=200"} << RangeMessage << 6;
-        QTest::newRow("水分 100") << 1 << 1 << QStringList{"6=100"} << QString() << -1;
-        QTest::newRow("水分 100.01") << 1 << 1 << QStringList{"6=100.01"} << RangeMessage << 6;
-        QTest::newRow("ナトリウム 500") << 1 << 1 << QStringList{"11=500"} << QString() << -1;
-        QTest::newRow("ナトリウム -1") << 1 << 1 << QStringList{"11=-1"} << RangeMessage << 11;
-        QTest::newRow("エネルギー 1000") << 1 << 1 << QStringList{"5=1000"} << QString() << -1;
-        QTest::newRow("エネルギー -0.5") << 1 << 1 << QStringList{"5=-0.5"} << RangeMessage << 5;
-        QTest::newRow("飽和脂肪酸 101") << 1 << 1 << QStringList{"34=101"} << RangeMessage << 34;
-        QTest::newRow("コレステロール 101") << 1 << 1 << QStringList{"37=101"} << QString() << -1;
-        QTest::newRow("食塩相当量 100.5")
-            << 1 << 1 << QStringList{"41=100.5"} << RangeMessage << 41;
-        QTest::newRow("blanks only") << 1 << 1 << QStringList{"20=   ", "5="} << QString() << -1;
-        QTest::newRow("廃棄率 blank") << 1 << 1 << QStringList{"4= "} << RefuseMessage << 4;
-        QTest::newRow("廃棄率 100") << 1 << 1 << QStringList{"4=100"} << RefuseMessage << 4;
-        QTest::newRow("廃棄率 100.5") << 1 << 1 << QStringList{"4=100.5"} << RangeMessage << 4;
-        QTest::newRow("廃棄率 99.9") << 1 << 1 << QStringList{"4=99.9"} << QString() << -1;
-        QTest::newRow("duplicate") << 1 << 1 << QStringList{"2=こめ", "3=生"} << Duplicate << 3;
-        QTest::newRow("duplicate, leading blank")
-            << 1 << 1 << QStringList{"2= こめ", "3=生 "} << Duplicate << 3;
-        QTest::newRow("duplicate with apostrophe")
-            << 1 << 1 << QStringList{"2=O'Brien's", "3=ベーコン"} << Duplicate << 3;
-        QTest::newRow("apostrophe, new")
-            << 1 << 1 << QStringList{"2=O'Brien's", "3=生"} << QString() << -1;
-        QTest::newRow("copy with its name") << 3 << 1 << none << Duplicate << 3;
-        QTest::newRow("copy renamed") << 3 << 1 << QStringList{"3=ゆで"} << QString() << -1;
-        QTest::newRow("change of itself") << 2 << 1 << none << QString() << -1;
-        QTest::newRow("change of a twin") << 2 << 3 << none << Duplicate << 3;
-        QTest::newRow("change out of bounds")
-            << 2 << 1 << QStringList{"8=101"} << RangeMessage << 8;
+        addColumns();
+        addRows();
     }
     void inputCheck()
     {
@@ -189,23 +217,26 @@ private Q_SLOTS:
         QFETCH(QStringList, edits);
         QFETCH(QString, message);
         QFETCH(int, focus);
-        add(QStringLiteral("こめ"), QStringLiteral("生"));
-        add(QStringLiteral("O'Brien's"), QStringLiteral("ベーコン"));
-        add(QStringLiteral("双子"), QStringLiteral("生"));
-        add(QStringLiteral("双子"), QStringLiteral("生"));
+        addFoods(*session().SysDB);
         Form_UT2 list(session(), nullptr);
-        list.vsGrid1->setRow(row);
-        Form_UT2_Tuika form(list);
-        form.ED_Mode = qint16(mode);
-        QVERIFY(form.Form_Load());
-        if (mode == 1)
-            apply(form, {"1=穀類", "2=新しい食品", "3=生"});
-        apply(form, edits);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Command1->setFocus();
-
-        QCOMPARE(form.Input_Check(mode), message.isEmpty());
+        vsGrid1(list)->setRow(row);
+        const int button = mode == 1 ? 3 : mode == 2 ? 2 : 4;
+        bool passed = false;
+        QWidget* focused = nullptr;
+        QWidget* wanted = nullptr;
+        const int opened = withForm(command(list, button), [&](Form_UT2_Tuika& form) {
+            QCOMPARE(int(form.ED_Mode()), mode);
+            if (mode == 1)
+                apply(form, NewFood);
+            apply(form, edits);
+            command(form, 1)->setFocus();
+            passed = form.Input_Check();
+            focused = form.focusWidget();
+            if (focus >= 0)
+                wanted = box(form, focus);
+        });
+        QCOMPARE(opened, 1);
+        QCOMPARE(passed, message.isEmpty());
         if (message.isEmpty()) {
             QVERIFY(m_messages->boxes().empty());
             return;
@@ -213,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages->texts(), QStringList{message});
         QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("確認"));
         QCOMPARE(m_messages->boxes()[0].icon, MessageService::Icon::Information);
-        QCOMPARE(form.focusWidget(), box(form, focus));
+        QCOMPARE(focused, wanted);
     }
 
     void newFoodIsSaved()
@@ -221,10 +252,10 @@ private Q_SLOTS:
         add(QStringLiteral("こめ"), QStringLiteral("生"));
         Form_UT2 list(session(), nullptr);
         int result = -1;
-        withForm(list.Command3, [&](Form_UT2_Tuika& form) {
+        withForm(command(list, 3), [&](Form_UT2_Tuika& form) {
             apply(form, {"1=豆類", "2= だいず", "3=乾", "4=5", "5=100", "6=12.345", "7=", "42=国産",
                          "43="});
-            form.Command2->click();
+            command(form, 2)->click();
             result = form.result();
             QVERIFY(!form.isVisible());
         });
@@ -245,19 +276,19 @@ private Q_SLOTS:
         QCOMPARE(stored(id, QStringLiteral("配布元")).toInt(), 1);
         QCOMPARE(stored(id, QStringLiteral("グループ１")).toInt(), id);
         // The list shows the new food only after 再表示, as the last row, green.
-        QCOMPARE(list.vsGrid1->rows(), 2);
-        list.Command6->click();
-        QCOMPARE(gridIds(*list.vsGrid1).last(), id);
-        QCOMPARE(list.vsGrid1->cellColor(2, 2), QColor(Qt::green));
+        QCOMPARE(vsGrid1(list)->rows(), 2);
+        command(list, 6)->click();
+        QCOMPARE(gridIds(*vsGrid1(list)).last(), id);
+        QCOMPARE(vsGrid1(list)->cellColor(2, 2), QColor(Qt::green));
     }
 
     void copyOfARedFoodIsTheUsersOwn()
     {
         const qint32 red = add(QStringLiteral("こめ"), QStringLiteral("生"), 0);
         Form_UT2 list(session(), nullptr);
-        withForm(list.Command4, [&](Form_UT2_Tuika& form) {
+        withForm(command(list, 4), [&](Form_UT2_Tuika& form) {
             apply(form, {"3=炊き"});
-            form.Command2->click();
+            command(form, 2)->click();
         });
         QVERIFY(m_messages->boxes().empty());
         const qint32 copy = red + 1;
@@ -272,11 +303,12 @@ private Q_SLOTS:
     void changeWritesTheValuesAndKeepsTheIdentity()
     {
         const qint32 id = add(QStringLiteral("こめ"), QStringLiteral("生"));
+        add(QStringLiteral("あわ"), QStringLiteral("生"));
         Form_UT2 list(session(), nullptr);
-        withForm(list.Command2, [&](Form_UT2_Tuika& form) {
-            QCOMPARE(form.EditID, id);
+        withForm(command(list, 2), [&](Form_UT2_Tuika& form) {
+            QCOMPARE(form.EditID(), id);
             apply(form, {"6=50", "5= ", "44=べつめい"});
-            form.Command2->click();
+            command(form, 2)->click();
             QVERIFY(!form.isVisible());
         });
         QVERIFY(m_messages->boxes().empty());
@@ -286,22 +318,33 @@ private Q_SLOTS:
         QCOMPARE(stored(id, QStringLiteral("別名")).toString(), QStringLiteral("べつめい"));
         QCOMPARE(stored(id, QStringLiteral("食品番号")).toString(), QStringLiteral("01001"));
         QCOMPARE(stored(id, QStringLiteral("配布元")).toInt(), 1);
-        QCOMPARE(list.vsGrid1->textMatrix(1, 9), QStringLiteral("10.5")); // until 再表示
+        // The list shows what was stored at once, in the row and the selection it had.
+        FlexGrid& grid = *vsGrid1(list);
+        QCOMPARE(grid.textMatrix(1, 9), QStringLiteral("50"));
+        QCOMPARE(grid.textMatrix(1, 7), QString());
+        QCOMPARE(grid.textMatrix(1, 8), QString());
+        QCOMPARE(grid.textMatrix(1, 47), QStringLiteral("べつめい"));
+        QCOMPARE(grid.textMatrix(1, 4), QStringLiteral("こめ"));
+        QCOMPARE(grid.cellColor(1, 2), QColor(Qt::green));
+        QCOMPARE(grid.textMatrix(2, 9), QStringLiteral("10.5"));
+        QCOMPARE(gridIds(grid).size(), 2);
+        QCOMPARE(grid.row(), 1);
+        QCOMPARE(grid.rowSel(), 1);
     }
 
     void secondChangeStartsFromTheStoredValues()
     {
         const qint32 id = add(QStringLiteral("こめ"), QStringLiteral("生"));
         Form_UT2 list(session(), nullptr);
-        withForm(list.Command2, [&](Form_UT2_Tuika& form) {
+        withForm(command(list, 2), [&](Form_UT2_Tuika& form) {
             apply(form, {"6=50"});
-            form.Command2->click();
+            command(form, 2)->click();
         });
         QString shown;
-        withForm(list.Command2, [&](Form_UT2_Tuika& form) {
-            shown = form.Text1[6]->text();
+        withForm(command(list, 2), [&](Form_UT2_Tuika& form) {
+            shown = text1(form, 6)->text();
             apply(form, {"7=3"});
-            form.Command2->click();
+            command(form, 2)->click();
         });
         QCOMPARE(shown, QStringLiteral("50"));
         QCOMPARE(stored(id, QStringLiteral("水分")).toDouble(), 50.0);
@@ -313,11 +356,11 @@ private Q_SLOTS:
         const qint32 id = add(QStringLiteral("こめ"), QStringLiteral("生"));
         Form_UT2 list(session(), nullptr);
         session().SysDB->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 成分表ID = ?"), {id});
-        QCOMPARE(withForm(list.Command2, [](Form_UT2_Tuika&) {}), 0);
+        QCOMPARE(withForm(command(list, 2), [](Form_UT2_Tuika&) {}), 0);
         QCOMPARE(m_messages->texts(),
                  QStringList{Form_UT2::vanishedText(QStringLiteral("こめ"), QStringLiteral("生"))});
         QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("確認"));
-        QCOMPARE(list.vsGrid1->rows(), 2);
+        QCOMPARE(vsGrid1(list)->rows(), 2);
     }
 
     void foodVanishingWhileTheFormIsOpenIsAnErrorAndTheFormStays()
@@ -325,10 +368,10 @@ private Q_SLOTS:
         const qint32 id = add(QStringLiteral("こめ"), QStringLiteral("生"));
         Form_UT2 list(session(), nullptr);
         bool stayed = false;
-        withForm(list.Command2, [&](Form_UT2_Tuika& form) {
+        withForm(command(list, 2), [&](Form_UT2_Tuika& form) {
             session().SysDB->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 成分表ID = ?"), {id});
             apply(form, {"6=50"});
-            form.Command2->click();
+            command(form, 2)->click();
             stayed = form.isVisible();
         });
         QVERIFY(stayed);
@@ -341,14 +384,15 @@ private Q_SLOTS:
     void failedInsertWritesNothingAndTheFormStays()
     {
         add(QStringLiteral("こめ"), QStringLiteral("生"));
-        session().SysDB->Execute(QStringLiteral("CREATE UNIQUE INDEX 食品番号だけ ON 成分表 (食品番号)"));
+        session().SysDB->Execute(
+            QStringLiteral("CREATE UNIQUE INDEX 食品番号だけ ON 成分表 (食品番号)"));
         Form_UT2 list(session(), nullptr);
         bool stayed = false;
-        withForm(list.Command3, [&](Form_UT2_Tuika& form) {
+        withForm(command(list, 3), [&](Form_UT2_Tuika& form) {
             // Another food takes the proposed number before the save.
             session().SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 食品番号 = '00001-A'"));
             apply(form, {"1=穀類", "2=あわ", "3=精白粒"});
-            form.Command2->click();
+            command(form, 2)->click();
             stayed = form.isVisible();
         });
         QVERIFY(stayed);
@@ -373,16 +417,17 @@ private Q_SLOTS:
         m_messages->clear();
         QString number = QStringLiteral("<none>");
         bool stayed = false;
-        withForm(list.Command3, [&](Form_UT2_Tuika& form) {
-            number = form.Text1[0]->text();
+        withForm(command(list, 3), [&](Form_UT2_Tuika& form) {
+            number = text1(form, 0)->text();
             apply(form, {"1=穀類", "2=あわ", "3=精白粒"});
-            form.Command2->click();
+            command(form, 2)->click();
             stayed = form.isVisible();
         });
         QCOMPARE(number, QString());
         QVERIFY(stayed);
         QCOMPARE(m_messages->boxes().size(), size_t(2));
         QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("エラー"));
+        QCOMPARE(m_messages->boxes()[0].icon, MessageService::Icon::Exclamation);
         QCOMPARE(m_messages->texts()[0], QStringLiteral("追加件数が上限に達しました。"));
         QCOMPARE(m_messages->boxes()[1].title, QStringLiteral("確認"));
         QVERIFY(m_messages->texts()[1].startsWith(QStringLiteral("食品番号がありません。")));

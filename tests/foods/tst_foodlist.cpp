@@ -30,8 +30,8 @@ class TestFoodList : public QObject {
 
     static qint32 add(const QString& name, int source, const QVariant& water = 10.5)
     {
-        return fixture::addFood(*session().SysDB, name, QStringLiteral("生"), source, QStringLiteral("01001"),
-                                water);
+        return fixture::addFood(*session().SysDB, name, QStringLiteral("生"), source,
+                                QStringLiteral("01001"), water);
     }
 
     // What the entry form showed when a list button opened it; empty mode 0
@@ -56,17 +56,17 @@ class TestFoodList : public QObject {
             auto* form = qobject_cast<Form_UT2_Tuika*>(&dialog);
             if (!form)
                 return;
-            opened.mode = form->ED_Mode;
-            opened.caption = form->Command2->text();
-            opened.number = form->Text1[0]->text();
-            opened.group = form->Combo1->currentText();
-            opened.name = form->Text1[2]->text();
-            opened.water = form->Text1[6]->text();
-            opened.protein = form->Text1[7]->text();
-            opened.groupEnabled = form->Combo1->isEnabled();
-            opened.nameReadOnly = form->Text1[2]->isReadOnly();
-            opened.nameColour = form->Text1[2]->palette().color(QPalette::Base);
-            form->Command1->click();
+            opened.mode = int(form->ED_Mode());
+            opened.caption = command(*form, 2)->text();
+            opened.number = text1(*form, 0)->text();
+            opened.group = combo1(*form)->currentText();
+            opened.name = text1(*form, 2)->text();
+            opened.water = text1(*form, 6)->text();
+            opened.protein = text1(*form, 7)->text();
+            opened.groupEnabled = combo1(*form)->isEnabled();
+            opened.nameReadOnly = text1(*form, 2)->isReadOnly();
+            opened.nameColour = text1(*form, 2)->palette().color(QPalette::Base);
+            command(*form, 1)->click();
         });
         button->click();
         return opened;
@@ -101,7 +101,7 @@ private Q_SLOTS:
             QStringLiteral("UPDATE 成分表 SET 水分 = NULL, 備考 = NULL WHERE 成分表ID = ?"),
             {ids[1]});
         Form_UT2 list(session(), nullptr);
-        FlexGrid& grid = *list.vsGrid1;
+        FlexGrid& grid = *vsGrid1(list);
         QVERIFY(m_messages->boxes().empty());
         QCOMPARE(grid.rows(), int(sources.size()) + 1);
         QCOMPARE(grid.cols(), 51);
@@ -131,21 +131,22 @@ private Q_SLOTS:
         QCOMPARE(grid.selectionMode(), FlexGrid::SelectionMode::ByRow);
         QCOMPARE(list.windowTitle(), QStringLiteral("ルテナ　食品（成分表）の編集"));
         QCOMPARE(HelpLauncher::helpTopic(&list), Form_UT2::HelpTopic);
-        QCOMPARE(list.StBar->text(), Form_UT2::generalDescription());
-        QVERIFY(!list.ProgressBar1->isVisible());
+        QCOMPARE(control<StatusLine>(list, QStringLiteral("StBar"))->text(),
+                 Form_UT2::generalDescription());
+        QVERIFY(!control<QProgressBar>(list, QStringLiteral("ProgressBar1"))->isVisible());
     }
 
     void emptyTableLeavesOnlyTheHeader()
     {
         Form_UT2 list(session(), nullptr);
         QVERIFY(m_messages->boxes().empty());
-        QCOMPARE(list.vsGrid1->rows(), 1);
-        QCOMPARE(list.vsGrid1->row(), -1);
+        QCOMPARE(vsGrid1(list)->rows(), 1);
+        QCOMPARE(vsGrid1(list)->row(), -1);
         // No data row: these do nothing at all.
         ModalSeam::ScopedHook hook([](QDialog& dialog) { dialog.reject(); });
-        list.Command1->click();
-        list.Command2->click();
-        list.Command4->click();
+        command(list, 1)->click();
+        command(list, 2)->click();
+        command(list, 4)->click();
         QCOMPARE(hook.count(), 0);
         QVERIFY(m_messages->boxes().empty());
     }
@@ -154,17 +155,18 @@ private Q_SLOTS:
     {
         const qint32 first = add(QStringLiteral("こめ"), 1);
         Form_UT2 list(session(), nullptr);
-        QCOMPARE(list.vsGrid1->textMatrix(1, 9), QStringLiteral("10.5"));
-        list.vsGrid1->setColSort(4, GridSortOrder::GenericDescending);
-        session().SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 水分 = NULL WHERE 成分表ID = ?"), {first});
+        QCOMPARE(vsGrid1(list)->textMatrix(1, 9), QStringLiteral("10.5"));
+        vsGrid1(list)->setColSort(4, GridSortOrder::GenericDescending);
+        session().SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 水分 = NULL WHERE 成分表ID = ?"),
+                                 {first});
         const qint32 second = add(QStringLiteral("あわ"), 2);
         // Not shown before 再表示.
-        QCOMPARE(list.vsGrid1->rows(), 2);
-        list.Command6->click();
-        QCOMPARE(gridIds(*list.vsGrid1), (QList<qint32>{first, second}));
-        QCOMPARE(list.vsGrid1->textMatrix(1, 9), QString());
-        QCOMPARE(list.vsGrid1->textMatrix(2, 9), QStringLiteral("10.5"));
-        QCOMPARE(list.vsGrid1->cellColor(2, 2), QColor(Qt::cyan));
+        QCOMPARE(vsGrid1(list)->rows(), 2);
+        command(list, 6)->click();
+        QCOMPARE(gridIds(*vsGrid1(list)), (QList<qint32>{first, second}));
+        QCOMPARE(vsGrid1(list)->textMatrix(1, 9), QString());
+        QCOMPARE(vsGrid1(list)->textMatrix(2, 9), QStringLiteral("10.5"));
+        QCOMPARE(vsGrid1(list)->cellColor(2, 2), QColor(Qt::cyan));
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
@@ -173,7 +175,9 @@ private Q_SLOTS:
         for (int i = 0; i < 8; ++i)
             add(QStringLiteral("食品%1").arg(i), 1);
         Form_UT0 menu(session());
-        QSignalSpy menuBar(menu.ProgressBar1, &QProgressBar::valueChanged);
+        auto* menuProgress = menu.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        QVERIFY(menuProgress);
+        QSignalSpy menuBar(menuProgress, &QProgressBar::valueChanged);
         // Rounded to the nearest per cent, halves to the even one: 12.5 → 12, 37.5 → 38.
         const QList<int> expected{12, 25, 38, 50, 62, 75, 88, 100};
         Form_UT2 list(session(), &menu.progress(), &menu);
@@ -181,19 +185,21 @@ private Q_SLOTS:
         for (const auto& call : menuBar)
             seen << call.at(0).toInt();
         QCOMPARE(seen, expected);
-        QVERIFY(menu.ProgressBar1->isHidden());
+        QVERIFY(menuProgress->isHidden());
 
         menuBar.clear();
-        QSignalSpy ownBar(list.ProgressBar1, &QProgressBar::valueChanged);
-        list.ProgressBar1->setValue(50); // from 50 the reset to 0 is seen too
+        QSignalSpy ownBar(control<QProgressBar>(list, QStringLiteral("ProgressBar1")),
+                          &QProgressBar::valueChanged);
+        control<QProgressBar>(list, QStringLiteral("ProgressBar1"))
+            ->setValue(50); // from 50 the reset to 0 is seen too
         ownBar.clear();
-        list.Command6->click();
+        command(list, 6)->click();
         seen.clear();
         for (const auto& call : ownBar)
             seen << call.at(0).toInt();
         QCOMPARE(seen, QList<int>{0} + expected);
         QVERIFY(menuBar.isEmpty());
-        QVERIFY(list.ProgressBar1->isHidden());
+        QVERIFY(control<QProgressBar>(list, QStringLiteral("ProgressBar1"))->isHidden());
     }
 
     void failedFillKeepsTheRowsFilledSoFar()
@@ -203,17 +209,18 @@ private Q_SLOTS:
         const qint32 c = add(QStringLiteral("う"), 1);
         add(QStringLiteral("え"), 1);
         Form_UT2 list(session(), nullptr);
-        QCOMPARE(list.vsGrid1->rows(), 5);
-        session().SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 配布元 = NULL WHERE 成分表ID = ?"), {c});
-        list.Command6->click();
+        QCOMPARE(vsGrid1(list)->rows(), 5);
+        session().SysDB->Execute(
+            QStringLiteral("UPDATE 成分表 SET 配布元 = NULL WHERE 成分表ID = ?"), {c});
+        command(list, 6)->click();
         QCOMPARE(m_messages->boxes().size(), size_t(1));
         QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("エラー"));
         QCOMPARE(m_messages->boxes()[0].icon, MessageService::Icon::Exclamation);
         QCOMPARE(m_messages->texts()[0], QStringLiteral("Error 94：Null の使い方が不正です。"));
         // Only whole rows; none of the earlier fill's rows beyond them.
-        QCOMPARE(gridIds(*list.vsGrid1), (QList<qint32>{a, b}));
-        QVERIFY(list.vsGrid1->redraw());
-        QVERIFY(list.ProgressBar1->isHidden());
+        QCOMPARE(gridIds(*vsGrid1(list)), (QList<qint32>{a, b}));
+        QVERIFY(vsGrid1(list)->redraw());
+        QVERIFY(control<QProgressBar>(list, QStringLiteral("ProgressBar1"))->isHidden());
     }
 
     void headerClicksSortAlternately()
@@ -224,7 +231,7 @@ private Q_SLOTS:
         Form_UT2 list(session(), nullptr);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        FlexGrid& grid = *list.vsGrid1;
+        FlexGrid& grid = *vsGrid1(list);
         QVERIFY(!list.SortFlg);
 
         QVERIFY(clickCell(grid, 0, 9)); // 水分, first click: descending
@@ -247,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(gridIds(grid), (QList<qint32>{b, c, a}));
         QVERIFY(!list.SortFlg);
 
-        list.Command6->click(); // key order again; the direction stays
+        command(list, 6)->click(); // key order again; the direction stays
         QCOMPARE(gridIds(grid), (QList<qint32>{a, b, c}));
         QVERIFY(!list.SortFlg);
     }
@@ -257,9 +264,9 @@ private Q_SLOTS:
         Form_UT2 list(session(), nullptr);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QSignalSpy writes(list.StBar, &StatusLine::written);
-        const QList<QPushButton*> buttons{list.Command1, list.Command2, list.Command3,
-                                          list.Command4, list.Command5, list.Command6};
+        QSignalSpy writes(control<StatusLine>(list, QStringLiteral("StBar")), &StatusLine::written);
+        const QList<QPushButton*> buttons{command(list, 1), command(list, 2), command(list, 3),
+                                          command(list, 4), command(list, 5), command(list, 6)};
         // The mouse moving within a widget, as the window system reports it.
         auto move = [](QWidget* widget, QPoint at) {
             QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton,
@@ -269,15 +276,17 @@ private Q_SLOTS:
         for (int n = 1; n <= 6; ++n) {
             move(buttons[n - 1], QPoint(5, 5));
             move(buttons[n - 1], QPoint(9, 9));
-            QCOMPARE(list.StBar->text(), Form_UT2::buttonDescription(n));
+            QCOMPARE(control<StatusLine>(list, QStringLiteral("StBar"))->text(),
+                     Form_UT2::buttonDescription(n));
             QCOMPARE(int(list.StBarNo), n);
         }
         QCOMPARE(writes.size(), 6);
-        move(list.vsGrid1->view()->viewport(), QPoint(20, 20));
-        move(list.vsGrid1->view()->viewport(), QPoint(30, 30));
-        move(list.Frame1, QPoint(5, 5));
+        move(vsGrid1(list)->view()->viewport(), QPoint(20, 20));
+        move(vsGrid1(list)->view()->viewport(), QPoint(30, 30));
+        move(control<QFrame>(list, QStringLiteral("Frame1")), QPoint(5, 5));
         move(&list, QPoint(2, 2));
-        QCOMPARE(list.StBar->text(), Form_UT2::generalDescription());
+        QCOMPARE(control<StatusLine>(list, QStringLiteral("StBar"))->text(),
+                 Form_UT2::generalDescription());
         QCOMPARE(int(list.StBarNo), 0);
         QCOMPARE(writes.size(), 7);
         QCOMPARE(Form_UT2::buttonDescription(3),
@@ -292,13 +301,16 @@ private Q_SLOTS:
         list.resize(twips::toPixels(12000), twips::toPixels(9000));
         QTRY_COMPARE(list.width(), twips::toPixels(12000));
         const int h = list.height();
-        const int status = list.StBar->height();
-        QCOMPARE(list.vsGrid1->geometry(),
+        const int status = control<StatusLine>(list, QStringLiteral("StBar"))->height();
+        QCOMPARE(vsGrid1(list)->geometry(),
                  QRect(twips::toPixels(120), twips::toPixels(120),
                        list.width() - twips::toPixels(240),
-                       h - list.Frame1->height() - status - twips::toPixels(360)));
-        QCOMPARE(list.Frame1->y(), h - status - list.Frame1->height() - twips::toPixels(240));
-        QCOMPARE(list.Frame1->x(), 0);
+                       h - control<QFrame>(list, QStringLiteral("Frame1"))->height() - status -
+                           twips::toPixels(360)));
+        QCOMPARE(control<QFrame>(list, QStringLiteral("Frame1"))->y(),
+                 h - status - control<QFrame>(list, QStringLiteral("Frame1"))->height() -
+                     twips::toPixels(240));
+        QCOMPARE(control<QFrame>(list, QStringLiteral("Frame1"))->x(), 0);
 
         list.resize(50, 50);
         QTest::qWait(50);
@@ -310,20 +322,52 @@ private Q_SLOTS:
     void menuButtonOneOpensTheList()
     {
         add(QStringLiteral("こめ"), 1);
-        registerScreens();
-        Form_UT0 menu(session());
+        Form_UT0 menu(session(), programScreens());
         QString shown;
         int rowsShown = 0;
         ModalSeam::ScopedHook hook([&](QDialog& dialog) {
             shown = dialog.objectName();
             if (auto* list = qobject_cast<Form_UT2*>(&dialog))
-                rowsShown = list->vsGrid1->rows() - 1;
+                rowsShown = vsGrid1(*list)->rows() - 1;
             dialog.reject();
         });
-        menu.Command1[1]->click();
+        menu.findChild<QPushButton*>(QStringLiteral("Command1_1"))->click();
         QCOMPARE(hook.count(), 1);
         QCOMPARE(shown, QStringLiteral("Form_UT2"));
         QCOMPARE(rowsShown, 1);
+    }
+
+    // The system's look: buttons one flat colour, the status bar in the
+    // platform's colour as on the menu, not the window's green.
+    void buttonsAreFlatAndTheStatusBarIsTheSystemsColour()
+    {
+        Form_UT2 list(session(), nullptr);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QColor face(0, 192, 192);
+        for (int n = 1; n <= 6; ++n) {
+            QPushButton* button = command(list, n);
+            const QImage image = button->grab().toImage();
+            // Down the left of the face and along its top and bottom, clear of
+            // the edge and the caption.
+            QList<QPoint> points;
+            for (int y = 4; y < image.height() - 4; ++y)
+                points << QPoint(4, y);
+            for (int x = 4; x < image.width() - 4; ++x)
+                points << QPoint(x, 4) << QPoint(x, image.height() - 5);
+            for (const QPoint& p : points)
+                QVERIFY2(image.pixelColor(p) == face,
+                         qPrintable(QStringLiteral("Command%1 at %2,%3: %4")
+                                        .arg(n)
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(image.pixelColor(p).name())));
+        }
+        auto* bar = control<StatusLine>(list, QStringLiteral("StBar"));
+        const QImage image = bar->grab().toImage();
+        const QColor drawn = image.pixelColor(image.width() - 4, image.height() / 2);
+        QCOMPARE(drawn, look::statusBarColour());
+        QVERIFY(drawn != look::WindowBackground);
     }
 
     void changeRefusesRedAndYellowFoods_data()
@@ -342,7 +386,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         add(QStringLiteral("こめ"), source);
         Form_UT2 list(session(), nullptr);
-        const Opened opened = press(list.Command2);
+        const Opened opened = press(command(list, 2));
         if (message.isEmpty()) {
             QVERIFY(m_messages->boxes().empty());
             QCOMPARE(opened.mode, 2);
@@ -353,7 +397,7 @@ private Q_SLOTS:
         }
         // A copy of the same row is always allowed.
         m_messages->clear();
-        const Opened copy = press(list.Command4);
+        const Opened copy = press(command(list, 4));
         QVERIFY(m_messages->boxes().empty());
         QCOMPARE(copy.mode, 3);
         QCOMPARE(copy.caption, QStringLiteral("コピーを保存"));
@@ -368,17 +412,17 @@ private Q_SLOTS:
         for (int i = 1; i <= 5; ++i)
             ids << add(QStringLiteral("食品%1").arg(i), 1);
         Form_UT2 list(session(), nullptr);
-        selectRows(*list.vsGrid1, 5, 2);
-        const Opened opened = press(list.Command2);
+        selectRows(*vsGrid1(list), 5, 2);
+        const Opened opened = press(command(list, 2));
         QCOMPARE(m_messages->texts(), QStringList{QStringLiteral(
                                           "複数行選択されてますが、先頭の行を変更対象とします。")});
-        QCOMPARE(list.vsGrid1->row(), 2);
+        QCOMPARE(vsGrid1(list)->row(), 2);
         QCOMPARE(opened.mode, 2);
         QCOMPARE(opened.name, QStringLiteral("食品2"));
         // A copy starts from the row the selection began at, without a message.
         m_messages->clear();
-        selectRows(*list.vsGrid1, 4, 1);
-        const Opened copy = press(list.Command4);
+        selectRows(*vsGrid1(list), 4, 1);
+        const Opened copy = press(command(list, 4));
         QVERIFY(m_messages->boxes().empty());
         QCOMPARE(copy.name, QStringLiteral("食品4"));
     }
@@ -386,11 +430,12 @@ private Q_SLOTS:
     void entryFormOpensInEachMode()
     {
         const qint32 id = add(QStringLiteral("こめ"), 1, QVariant());
-        session().SysDB->Execute(QStringLiteral("UPDATE 成分表 SET 食品番号 = '00001-A', 食品群 = '未分類', "
-                                      "たんぱく質 = 6.5 WHERE 成分表ID = ?"),
-                       {id});
+        session().SysDB->Execute(
+            QStringLiteral("UPDATE 成分表 SET 食品番号 = '00001-A', 食品群 = '未分類', "
+                           "たんぱく質 = 6.5 WHERE 成分表ID = ?"),
+            {id});
         Form_UT2 list(session(), nullptr);
-        const Opened change = press(list.Command2);
+        const Opened change = press(command(list, 2));
         QCOMPARE(change.caption, QStringLiteral("変更を保存"));
         QCOMPARE(change.number, QStringLiteral("00001-A"));
         QCOMPARE(change.group, QStringLiteral("未分類")); // not one of the 18, still shown
@@ -400,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(change.nameReadOnly);
         QCOMPARE(change.nameColour, QColor(224, 224, 224));
 
-        const Opened fresh = press(list.Command3);
+        const Opened fresh = press(command(list, 3));
         QCOMPARE(fresh.mode, 1);
         QCOMPARE(fresh.caption, QStringLiteral("新規追加"));
         QCOMPARE(fresh.number, QStringLiteral("00002-A"));

@@ -1,6 +1,7 @@
-#include "platform/grid/FlexGrid.h"
-#include "platform/grid/GridModel.h"
 #include "platform/desktop/Twips.h"
+#include "platform/grid/FlexGrid.h"
+#include "platform/grid/GridDelegate.h"
+#include "platform/grid/GridModel.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -287,6 +288,84 @@ private Q_SLOTS:
         const QRect last = grid->cellRect(2, 4);
         QCOMPARE(pixel(last.bottomRight() + QPoint(20, 20)), beyond);
         QCOMPARE(pixel(last.bottomLeft() + QPoint(3, 20)), beyond);
+    }
+
+    // A text wider than its cell stays on one line, whatever breaks it holds:
+    // a second line would be cut in half by the row's height.
+    void cellTextIsOneLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("food number") << QStringLiteral("00053-A");
+        QTest::newRow("words") << QStringLiteral("00053-A 00054-A 00055-A 00056-A");
+        QTest::newRow("Japanese") << QStringLiteral("一価不飽和脂肪酸と多価不飽和脂肪酸");
+    }
+    void cellTextIsOneLine()
+    {
+        QFETCH(QString, text);
+        auto grid = makeGrid(2);
+        grid->setColWidth(2, 800);
+        grid->setRowHeight(-1, 600);
+        grid->setTextMatrix(1, 2, text);
+        grid->setRow(2);
+        grid->setCol(4);
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        const QImage image = grid->grab().toImage();
+        const QRect cell = grid->cellRect(1, 2).adjusted(1, 1, -2, -2);
+        int top = cell.bottom() + 1;
+        int bottom = cell.top() - 1;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                if (QColor(image.pixel(x, y)) != QColor(Qt::white)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        QVERIFY2(bottom >= top, "no text drawn");
+        QVERIFY2(bottom - top + 1 <= grid->view()->fontMetrics().height(),
+                 qPrintable(QStringLiteral("text spans %1 px").arg(bottom - top + 1)));
+    }
+
+    // What a cell's text is drawn with: the whole text a little smaller while
+    // that fits, the text cut with "…" beyond, never a second line.
+    void cellTextFitsOrIsCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("fits as it is") << QStringLiteral("12") << true;
+        QTest::newRow("food number") << QStringLiteral("00053-A") << true;
+        QTest::newRow("far too long")
+            << QStringLiteral("一価不飽和脂肪酸と多価不飽和脂肪酸") << false;
+    }
+    void cellTextFitsOrIsCut()
+    {
+        struct Probe : GridDelegate {
+            using GridDelegate::GridDelegate;
+            using GridDelegate::initStyleOption;
+        };
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        auto grid = makeGrid(1);
+        grid->setColWidth(2, 800);
+        grid->setTextMatrix(1, 2, text);
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        Probe probe([](int, int) { return false; });
+        QStyleOptionViewItem option;
+        option.initFrom(grid->view()->viewport());
+        option.widget = grid->view();
+        option.font = grid->view()->font();
+        option.rect = QRect(0, 0, grid->view()->columnWidth(1), grid->view()->rowHeight(0));
+        probe.initStyleOption(&option, grid->model()->index(0, 1));
+        QCOMPARE(option.text, text);
+        QVERIFY(!(option.features & QStyleOptionViewItem::WrapText));
+        QCOMPARE(option.textElideMode, Qt::ElideRight);
+        QVERIFY(option.font.pointSizeF() >=
+                grid->view()->font().pointSizeF() * GridDelegate::LeastScale);
+        const int room = option.rect.width() -
+                         2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        QCOMPARE(QFontMetrics(option.font).horizontalAdvance(text) <= room, whole);
+        if (text.size() <= 2)
+            QCOMPARE(option.font, grid->view()->font());
     }
 
     void rangeSelection_data()

@@ -1,14 +1,16 @@
 #include "MaintenanceFixture.h"
-#include "shell/CommandLine.h"
 #include "platform/desktop/Settings.h"
 #include "schema/Schema.h"
+#include "shell/CommandLine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace maintfix;
 
@@ -74,10 +76,9 @@ class TestCommandLine : public QObject {
     // The program's own stored database path, as the file selection saves it.
     void storeDatabasePath(const QString& path)
     {
-        Settings::setFolder(config());
+        Settings::ScopedFolder folder(config());
         QVERIFY(Settings::save(QStringLiteral("WQS_VU130"), QStringLiteral("StUp"),
                                QStringLiteral("DBPath"), path));
-        Settings::setFolder({});
     }
 
     static void damage(const QString& path)
@@ -174,6 +175,12 @@ private Q_SLOTS:
         const Run check = program({QStringLiteral("check"), path});
         QCOMPARE(check.code, 1);
         QVERIFY2(check.err.startsWith(QStringLiteral("Error 3049：")), qPrintable(check.err));
+        // The message names the file itself and says what is wrong in Japanese.
+        QVERIFY2(check.err.contains(QDir::toNativeSeparators(path)), qPrintable(check.err));
+        QString words = check.err;
+        words.remove(QDir::toNativeSeparators(path)).remove(QStringLiteral("Error"));
+        QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))),
+                 qPrintable(check.err));
         QCOMPARE(fileHash(path), damaged);
 
         const Run run = program({QStringLiteral("repair"), path});
@@ -222,6 +229,53 @@ private Q_SLOTS:
         storeDatabasePath(QString());
         QCOMPARE(fileHash(path), before);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("WQSD13.mdb")});
+    }
+
+    void gatesOfTheWindowAreKept_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("error");
+        const QString protection =
+            QStringLiteral("Error 3033：ルテナのパスワードを解除してください。");
+        for (const char* command : {"compact", "repair", "check"}) {
+            QTest::newRow(qPrintable(QStringLiteral("PWCK 0 %1").arg(QLatin1String(command))))
+                << QStringLiteral("UPDATE USERCHECK SET PWCK = 0") << QString::fromLatin1(command)
+                << protection;
+            QTest::newRow(qPrintable(QStringLiteral("no USERCHECK %1").arg(QLatin1String(command))))
+                << QStringLiteral("DROP TABLE USERCHECK") << QString::fromLatin1(command)
+                << QStringLiteral("Error 3078：テーブル 'USERCHECK' が見つかりません。");
+        }
+        QTest::newRow("PWCK null check") << QStringLiteral("UPDATE USERCHECK SET PWCK = NULL")
+                                         << QStringLiteral("check") << protection;
+        QTest::newRow("成分表 a view check")
+            << QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE 成分表; CREATE VIEW 成分表 AS "
+                              "SELECT 1 AS 成分表ID, '' AS 食品番号, '' AS 食品名")
+            << QStringLiteral("check")
+            << QStringLiteral("Error 3078：テーブル '成分表' が見つかりません。");
+    }
+
+    void gatesOfTheWindowAreKept()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, command);
+        QFETCH(QString, error);
+        const QString path = newCopy();
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                                 nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, change.toUtf8().constData(), nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        const QByteArray before = fileHash(path);
+        const Run run = program({command, path});
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, error + QLatin1Char('\n'));
+        QVERIFY(!run.out.contains(QStringLiteral("異常はありません")));
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("WQSD13.mdb")});
     }
 

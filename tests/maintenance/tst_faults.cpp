@@ -165,7 +165,11 @@ private Q_SLOTS:
         for (long at = 60; m_hot.isEmpty() && at < 400; at += 7) {
             const QString path = copyInto(m_pristine, caseFolder());
             QVERIFY(runChild(QStringLiteral("writer"), path, QStringLiteral("change:%1").arg(at)));
-            if (QFileInfo(path + QStringLiteral("-journal")).size() > 0)
+            // Only a journal that still starts with its header is one to roll back:
+            // an exclusive connection leaves its journal behind with the header zeroed.
+            QFile journal(path + QStringLiteral("-journal"));
+            if (journal.open(QIODevice::ReadOnly) &&
+                journal.read(8) == QByteArray::fromHex("d9d505f920a163d7"))
                 m_hot = path;
         }
         QVERIFY(!m_hot.isEmpty());

@@ -1,7 +1,7 @@
 #include "MaintenanceFixture.h"
+#include "maintenance/Repair.h"
 #include "maintenance/screens/Form_UT3.h"
 #include "maintenance/screens/Form_UT4.h"
-#include "maintenance/Repair.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbError.h"
@@ -88,6 +88,12 @@ class TestMaintenanceForms : public QObject {
         f.write(bytes);
     }
 
+    // Presses 実行.
+    static void run(const QDialog& screen)
+    {
+        screen.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    }
+
     static QStringList folderFiles(const QString& path)
     {
         return QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
@@ -125,8 +131,7 @@ private Q_SLOTS:
         QFETCH(int, button);
         QFETCH(QString, screen);
         QFETCH(int, topic);
-        registerScreens();
-        Form_UT0 menu(m_session);
+        Form_UT0 menu(m_session, programScreens());
         QString shown;
         int shownTopic = 0;
         bool labelFits = false;
@@ -141,7 +146,7 @@ private Q_SLOTS:
                       label->heightForWidth(label->width()), label->height());
             dialog.reject();
         });
-        menu.Command1[size_t(button)]->click();
+        menu.findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(button))->click();
         QCOMPARE(hook.count(), 1);
         QCOMPARE(shown, screen);
         QCOMPARE(shownTopic, topic);
@@ -169,9 +174,9 @@ private Q_SLOTS:
         ScriptedMessageService messages;
         messages.answerNext(Answer::Cancel);
         if (form == 3)
-            Form_UT3(m_session).Command1->click();
+            run(Form_UT3(m_session));
         else
-            Form_UT4(m_session).Command1->click();
+            run(Form_UT4(m_session));
         QCOMPARE(messages.texts(), QStringList{form == 3 ? Question3 : Question4});
         QCOMPARE(messages.boxes().front().title, QStringLiteral("確認"));
         QCOMPARE(messages.boxes().front().buttons, MessageService::Buttons::OkCancel);
@@ -186,12 +191,19 @@ private Q_SLOTS:
     void compactionSucceedsAndReopensShared()
     {
         const QString path = openCopy();
-        // A work file left by an earlier run goes first.
-        copyFile(m_pristine, QFileInfo(path).absoluteDir().filePath(QStringLiteral("NewDB.mdb")));
+        const QDir folder = QFileInfo(path).absoluteDir();
+        // A work file left by an interrupted run goes first; a user's file of
+        // the old fixed work name stays as it is.
+        const QString leftover =
+            folder.filePath(QStringLiteral("WQSD13.mdb.~wqs-00112233aabbccdd"));
+        copyFile(m_pristine, leftover);
+        copyFile(m_pristine, leftover + QStringLiteral("-journal"));
+        const QString users = folder.filePath(QStringLiteral("NewDB.mdb"));
+        copyFile(m_pristine, users);
+        const QByteArray usersHash = fileHash(users);
         const qint64 before = QFileInfo(path).size();
         ScriptedMessageService messages;
-        Form_UT3 screen(m_session);
-        screen.Command1->click();
+        run(Form_UT3(m_session));
         QCOMPARE(messages.texts(), (QStringList{Question3, Done3}));
         QCOMPARE(messages.boxes().back().title, QStringLiteral("確認"));
         QVERIFY(m_session.sysDBOpen());
@@ -203,7 +215,9 @@ private Q_SLOTS:
         m_session.closeSysDB();
         QVERIFY(QFileInfo(path).size() < before);
         QCOMPARE(readRows(path), m_rows);
-        QCOMPARE(folderFiles(path), QStringList{QStringLiteral("WQSD13.mdb")});
+        QCOMPARE(folderFiles(path),
+                 (QStringList{QStringLiteral("NewDB.mdb"), QStringLiteral("WQSD13.mdb")}));
+        QCOMPARE(fileHash(users), usersHash);
     }
 
     void repairSucceedsAndReopensShared()
@@ -213,7 +227,7 @@ private Q_SLOTS:
         damage(path);
         m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, true, false, m_session.systemConnect());
         ScriptedMessageService messages;
-        Form_UT4(m_session).Command1->click();
+        run(Form_UT4(m_session));
         QCOMPARE(messages.texts(), (QStringList{Question4, Done4}));
         QVERIFY(m_session.sysDBOpen());
         QVERIFY(!m_session.SysDB->isExclusive());
@@ -240,9 +254,9 @@ private Q_SLOTS:
         const QByteArray before = fileHash(path);
         ScriptedMessageService messages;
         if (form == 3)
-            Form_UT3(m_session).Command1->click();
+            run(Form_UT3(m_session));
         else
-            Form_UT4(m_session).Command1->click();
+            run(Form_UT4(m_session));
         QCOMPARE(messages.boxes().size(), size_t(2));
         const auto& error = messages.boxes().back();
         QCOMPARE(error.title, QStringLiteral("エラー"));
@@ -257,14 +271,17 @@ private Q_SLOTS:
     void failureBeforeClosingLeavesSysDBAlone()
     {
         const QString path = openCopy();
-        // A work file that cannot be deleted: a folder of that name.
-        QVERIFY(
-            QDir().mkpath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("NewDB.mdb/x"))));
+        // The file at DBPath went away under the open database: the run fails
+        // before it closes anything.
+        const QString kept = m_session.DBPath;
+        m_session.DBPath = QFileInfo(path).absoluteDir().filePath(QStringLiteral("gone.mdb"));
         db::Database* const open = m_session.SysDB.get();
         ScriptedMessageService messages;
-        Form_UT3(m_session).Command1->click();
+        run(Form_UT3(m_session));
+        m_session.DBPath = kept;
         QCOMPARE(messages.boxes().size(), size_t(2));
-        QVERIFY(messages.boxes().back().text.startsWith(QStringLiteral("Error 75：")));
+        QVERIFY2(messages.boxes().back().text.startsWith(QStringLiteral("Error 3024：")),
+                 qPrintable(messages.boxes().back().text));
         QCOMPARE(m_session.SysDB.get(), open);
         QVERIFY(m_session.SysDB->isExclusive());
     }

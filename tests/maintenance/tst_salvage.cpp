@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 
 using namespace maintfix;
 
@@ -74,18 +75,37 @@ class TestSalvage : public QObject {
 
     // Missing rows whose related row is missing too: the repair leaves them out
     // so every relation holds.
+    struct Link {
+        QString child;
+        int column;
+        QString parent;
+    };
+    static constexpr int LinkCount = 3;
+    static std::array<Link, LinkCount> links()
+    {
+        return {Link{schema::table::Ingredients, 1, schema::table::Dishes},
+                Link{schema::table::Recipes, 1, schema::table::Dishes},
+                Link{schema::table::EatenFoods, 2, schema::table::Foods}};
+    }
+
+    // Rows the repair kept though the row they refer to is lost.
+    static qint64 keptWithoutParent(const Rows& recovered)
+    {
+        qint64 n = 0;
+        for (const Link& link : links()) {
+            for (const auto& [key, values] : recovered.at(link.child)) {
+                const qint64 parent =
+                    values.split(QLatin1Char('|')).at(link.column).mid(1).toLongLong();
+                n += recovered.at(link.parent).count(parent) ? 0 : 1;
+            }
+        }
+        return n;
+    }
+
     static qint64 missingWithParent(const Rows& original, const Rows& recovered)
     {
-        struct Link {
-            QString child;
-            int column;
-            QString parent;
-        };
-        const Link links[] = {{schema::table::Ingredients, 1, schema::table::Dishes},
-                              {schema::table::Recipes, 1, schema::table::Dishes},
-                              {schema::table::EatenFoods, 2, schema::table::Foods}};
         qint64 n = 0;
-        for (const Link& link : links) {
+        for (const Link& link : links()) {
             for (const auto& [key, values] : original.at(link.child)) {
                 if (recovered.at(link.child).count(key))
                     continue;
@@ -220,15 +240,14 @@ private Q_SLOTS:
               "related row %lld (%s)",
               qPrintable(kind), total, bound, rowCount(recovered),
               missingWithParent(m_rows, recovered), qPrintable(perTable.join(QLatin1String(", "))));
-        const qint64 dependent = missingWithParent(m_rows, recovered);
+        // A row whose related row is lost stays, and is reported.
+        QCOMPARE(missingWithParent(m_rows, recovered), 0);
         qint64 reportedDependent = 0;
         for (const auto& t : report.tables)
             reportedDependent += t.parentLost;
-        QCOMPARE(reportedDependent, dependent);
-        QVERIFY2(
-            rowCount(recovered) + dependent >= bound,
-            qPrintable(
-                QStringLiteral("%1 + %2 < %3").arg(rowCount(recovered)).arg(dependent).arg(bound)));
+        QCOMPARE(reportedDependent, keptWithoutParent(recovered));
+        QVERIFY2(rowCount(recovered) >= bound,
+                 qPrintable(QStringLiteral("%1 < %2").arg(rowCount(recovered)).arg(bound)));
     }
 
     void fileWithNothingOfOursIsLeftAlone_data()

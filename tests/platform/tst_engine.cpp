@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <functional>
 #include <sqlite3.h>
 
@@ -83,7 +82,8 @@ class TestEngine : public QObject {
 
     std::unique_ptr<Database> newDatabase(const QString& name, const QString& password = {})
     {
-        auto database = DBEngine::instance().defaultWorkspace().CreateDatabase(path(name), dbLangJapanese);
+        auto database =
+            DBEngine::instance().defaultWorkspace().CreateDatabase(path(name), dbLangJapanese);
         createSampleTable(*database);
         if (!password.isEmpty())
             database->NewPassword({}, password);
@@ -96,7 +96,8 @@ class TestEngine : public QObject {
         QStringList args{file, QString::fromLatin1(mode)};
         if (!password.isEmpty())
             args << password;
-        holder->start(QString::fromLocal8Bit(qgetenv("WQS_BIN_DIR")) + QStringLiteral("/wqs-dbholder"), args);
+        holder->start(
+            QString::fromLocal8Bit(qgetenv("WQS_BIN_DIR")) + QStringLiteral("/wqs-dbholder"), args);
         if (!holder->waitForReadyRead(10000))
             return nullptr;
         return holder;
@@ -115,8 +116,8 @@ private Q_SLOTS:
         newDatabase(QStringLiteral("a.mdb"))->Close();
         const QByteArray before = fileHash(path(QStringLiteral("a.mdb")));
         QCOMPARE(errorOf([&] {
-                     DBEngine::instance().defaultWorkspace().CreateDatabase(path(QStringLiteral("a.mdb")),
-                                                                            dbLangJapanese);
+                     DBEngine::instance().defaultWorkspace().CreateDatabase(
+                         path(QStringLiteral("a.mdb")), dbLangJapanese);
                  }),
                  err::DatabaseExists);
         QCOMPARE(fileHash(path(QStringLiteral("a.mdb"))), before);
@@ -143,8 +144,10 @@ private Q_SLOTS:
         const QString file = path(QStringLiteral("pwd.mdb"));
         if (!QFile::exists(file))
             newDatabase(QStringLiteral("pwd.mdb"), QStringLiteral("kondate"))->Close();
-        QCOMPARE(errorOf([&] { DBEngine::instance().OpenDatabase(file, false, false, connect); }), error);
-        QCOMPARE(errorOf([&] { DBEngine::instance().OpenDatabase(file, true, false, connect); }), error);
+        QCOMPARE(errorOf([&] { DBEngine::instance().OpenDatabase(file, false, false, connect); }),
+                 error);
+        QCOMPARE(errorOf([&] { DBEngine::instance().OpenDatabase(file, true, false, connect); }),
+                 error);
     }
 
     void exclusiveOpensAcrossProcesses()
@@ -187,31 +190,49 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("error");
-        QTest::newRow("text too long") << QStringLiteral("名前") << QVariant(QStringLiteral("あいうえおか")) << err::FieldTooSmall;
-        QTest::newRow("text at limit") << QStringLiteral("名前") << QVariant(QStringLiteral("あいうえお")) << 0;
-        QTest::newRow("required null") << QStringLiteral("名前") << QVariant() << err::RequiredField;
-        QTest::newRow("zero length refused") << QStringLiteral("名前") << QVariant(QString(u""_qs)) << err::ZeroLengthString;
-        QTest::newRow("zero length allowed") << QStringLiteral("備考") << QVariant(QString(u""_qs)) << 0;
+        QTest::newRow("text too long")
+            << QStringLiteral("名前") << QVariant(QStringLiteral("あいうえおか"))
+            << err::FieldTooSmall;
+        QTest::newRow("text at limit")
+            << QStringLiteral("名前") << QVariant(QStringLiteral("あいうえお")) << 0;
+        QTest::newRow("required null")
+            << QStringLiteral("名前") << QVariant() << err::RequiredField;
+        QTest::newRow("zero length refused")
+            << QStringLiteral("名前") << QVariant(QString(u""_qs)) << err::ZeroLengthString;
+        QTest::newRow("zero length allowed")
+            << QStringLiteral("備考") << QVariant(QString(u""_qs)) << 0;
         QTest::newRow("byte 255") << QStringLiteral("バイト") << QVariant(255) << 0;
-        QTest::newRow("byte 256") << QStringLiteral("バイト") << QVariant(256) << err::NumericOverflow;
-        QTest::newRow("byte -1") << QStringLiteral("バイト") << QVariant(-1) << err::NumericOverflow;
-        QTest::newRow("integer 32768") << QStringLiteral("整数") << QVariant(32768) << err::NumericOverflow;
+        QTest::newRow("byte 256") << QStringLiteral("バイト") << QVariant(256)
+                                  << err::NumericOverflow;
+        QTest::newRow("byte -1") << QStringLiteral("バイト") << QVariant(-1)
+                                 << err::NumericOverflow;
+        QTest::newRow("integer 32768")
+            << QStringLiteral("整数") << QVariant(32768) << err::NumericOverflow;
         QTest::newRow("integer -32768") << QStringLiteral("整数") << QVariant(-32768) << 0;
-        QTest::newRow("long 2^31") << QStringLiteral("長整数") << QVariant(qlonglong(1) << 31) << err::NumericOverflow;
-        QTest::newRow("long from text") << QStringLiteral("長整数") << QVariant(QStringLiteral("12")) << 0;
-        QTest::newRow("long fraction") << QStringLiteral("長整数") << QVariant(1.5) << err::TypeConversion;
-        QTest::newRow("double from letters") << QStringLiteral("倍精度") << QVariant(QStringLiteral("abc")) << err::TypeConversion;
-        QTest::newRow("double from text") << QStringLiteral("倍精度") << QVariant(QStringLiteral("12.25")) << 0;
-        QTest::newRow("single overflow") << QStringLiteral("単精度") << QVariant(1e39) << err::NumericOverflow;
-        QTest::newRow("date not a date") << QStringLiteral("日付") << QVariant(QStringLiteral("昨日")) << err::TypeConversion;
-        QTest::newRow("date") << QStringLiteral("日付") << QVariant(QDateTime(QDate(2002, 4, 1), QTime(0, 0))) << 0;
+        QTest::newRow("long 2^31")
+            << QStringLiteral("長整数") << QVariant(qlonglong(1) << 31) << err::NumericOverflow;
+        QTest::newRow("long from text")
+            << QStringLiteral("長整数") << QVariant(QStringLiteral("12")) << 0;
+        QTest::newRow("long fraction")
+            << QStringLiteral("長整数") << QVariant(1.5) << err::TypeConversion;
+        QTest::newRow("double from letters")
+            << QStringLiteral("倍精度") << QVariant(QStringLiteral("abc")) << err::TypeConversion;
+        QTest::newRow("double from text")
+            << QStringLiteral("倍精度") << QVariant(QStringLiteral("12.25")) << 0;
+        QTest::newRow("single overflow")
+            << QStringLiteral("単精度") << QVariant(1e39) << err::NumericOverflow;
+        QTest::newRow("date not a date")
+            << QStringLiteral("日付") << QVariant(QStringLiteral("昨日")) << err::TypeConversion;
+        QTest::newRow("date") << QStringLiteral("日付")
+                              << QVariant(QDateTime(QDate(2002, 4, 1), QTime(0, 0))) << 0;
     }
     void eachRuleIsEnforcedAndNothingIsHalfWritten()
     {
         QFETCH(QString, field);
         QFETCH(QVariant, value);
         QFETCH(int, error);
-        auto database = newDatabase(QStringLiteral("rules-%1.mdb").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+        auto database = newDatabase(
+            QStringLiteral("rules-%1.mdb").arg(QTest::currentDataTag()).replace(u' ', u'_'));
         auto rs = database->OpenRecordset(QStringLiteral("見本"), dbOpenTable);
         rs->AddNew();
         if (field != QStringLiteral("名前"))
@@ -228,9 +249,10 @@ private Q_SLOTS:
         }
         // The file itself keeps the rule: a statement that bypasses recordsets
         // meets the same error.
-        const QString sql = field == QStringLiteral("名前")
-                                ? QStringLiteral("INSERT INTO 見本 (名前) VALUES (?)")
-                                : QStringLiteral("INSERT INTO 見本 (名前, \"%1\") VALUES ('x', ?)").arg(field);
+        const QString sql =
+            field == QStringLiteral("名前")
+                ? QStringLiteral("INSERT INTO 見本 (名前) VALUES (?)")
+                : QStringLiteral("INSERT INTO 見本 (名前, \"%1\") VALUES ('x', ?)").arg(field);
         QCOMPARE(errorOf([&] { database->Execute(sql, {value}); }), error);
     }
 
@@ -255,25 +277,30 @@ private Q_SLOTS:
         rs->Fields(QStringLiteral("倍精度")).setValue(2.5);
         rs->Update();
 
-        auto check = database->OpenRecordset(QStringLiteral("SELECT 見本ID, 名前, 倍精度 FROM 見本 WHERE 見本ID = ?"),
-                                             dbOpenForwardOnly, {third});
+        auto check = database->OpenRecordset(
+            QStringLiteral("SELECT 見本ID, 名前, 倍精度 FROM 見本 WHERE 見本ID = ?"),
+            dbOpenForwardOnly, {third});
         QVERIFY(!check->Eof());
         QCOMPARE(check->Fields(QStringLiteral("名前")).Value().toString(), QStringLiteral("三"));
         QCOMPARE(check->Fields(QStringLiteral("倍精度")).Value().toDouble(), 2.5);
         // Auto-increment keys are not written by hand.
         rs->AddNew();
-        QCOMPARE(errorOf([&] { rs->Fields(QStringLiteral("見本ID")).setValue(99); }), err::FieldNotUpdatable);
+        QCOMPARE(errorOf([&] { rs->Fields(QStringLiteral("見本ID")).setValue(99); }),
+                 err::FieldNotUpdatable);
         rs->CancelUpdate();
     }
 
     void recordCountMovesAndFindFirst()
     {
         auto database = newDatabase(QStringLiteral("find.mdb"));
-        const QStringList names = {QStringLiteral("Apple"), QStringLiteral("O'Ne"), QStringLiteral("りんご"),
-                                   QStringLiteral("みかん"), QStringLiteral("apple")};
+        const QStringList names = {QStringLiteral("Apple"), QStringLiteral("O'Ne"),
+                                   QStringLiteral("りんご"), QStringLiteral("みかん"),
+                                   QStringLiteral("apple")};
         for (int i = 0; i < names.size(); ++i)
-            database->Execute(QStringLiteral("INSERT INTO 見本 (名前, 長整数) VALUES (?, ?)"), {names[i], i * 10});
-        auto rs = database->OpenRecordset(QStringLiteral("SELECT * FROM 見本 ORDER BY 見本ID"), dbOpenDynaset);
+            database->Execute(QStringLiteral("INSERT INTO 見本 (名前, 長整数) VALUES (?, ?)"),
+                              {names[i], i * 10});
+        auto rs = database->OpenRecordset(QStringLiteral("SELECT * FROM 見本 ORDER BY 見本ID"),
+                                          dbOpenDynaset);
         rs->MoveLast();
         QCOMPARE(rs->RecordCount(), 5L);
         rs->MoveFirst();
@@ -295,7 +322,8 @@ private Q_SLOTS:
         QVERIFY(!rs->NoMatch());
         rs->FindFirst(QStringLiteral("名前 = 'なし'"));
         QVERIFY(rs->NoMatch());
-        QCOMPARE(errorOf([&] { rs->FindFirst(QStringLiteral("名前 LIKE 'a'")); }), err::SyntaxErrorInCriterion);
+        QCOMPARE(errorOf([&] { rs->FindFirst(QStringLiteral("名前 LIKE 'a'")); }),
+                 err::SyntaxErrorInCriterion);
         QCOMPARE(errorOf([&] { rs->FindFirst(QStringLiteral("ない = 1")); }), err::ItemNotFound);
 
         // Delete takes the row out of the set and the file.
@@ -317,32 +345,44 @@ private Q_SLOTS:
         QCOMPARE(errorOf([&] { stale->Delete(); }), err::RecordDeleted);
         QCOMPARE(countRows(*database, QStringLiteral("見本")), 3L);
 
-        auto empty = database->OpenRecordset(QStringLiteral("SELECT * FROM 見本 WHERE 長整数 = ?"), dbOpenDynaset, {-5});
+        auto empty = database->OpenRecordset(QStringLiteral("SELECT * FROM 見本 WHERE 長整数 = ?"),
+                                             dbOpenDynaset, {-5});
         QVERIFY(empty->Eof());
         QCOMPARE(errorOf([&] { empty->MoveLast(); }), err::NoCurrentRecord);
-        QCOMPARE(errorOf([&] { empty->Fields(QStringLiteral("名前")).Value(); }), err::NoCurrentRecord);
+        QCOMPARE(errorOf([&] { empty->Fields(QStringLiteral("名前")).Value(); }),
+                 err::NoCurrentRecord);
     }
 
     void dynasetsKeepTheQueryOrder_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QList<int>>("keys");
-        QTest::newRow("key order") << QStringLiteral("SELECT * FROM 見本 ORDER BY 見本ID;") << QList<int>{2, 5, 9};
-        QTest::newRow("rowid order") << QStringLiteral("SELECT 名前 FROM 見本 ORDER BY rowid") << QList<int>{2, 5, 9};
-        QTest::newRow("key descending") << QStringLiteral("SELECT * FROM 見本 ORDER BY 見本ID DESC") << QList<int>{9, 5, 2};
-        QTest::newRow("name order") << QStringLiteral("SELECT * FROM 見本 ORDER BY 名前 COLLATE JAPANESE") << QList<int>{9, 2, 5};
+        QTest::newRow("key order")
+            << QStringLiteral("SELECT * FROM 見本 ORDER BY 見本ID;") << QList<int>{2, 5, 9};
+        QTest::newRow("rowid order")
+            << QStringLiteral("SELECT 名前 FROM 見本 ORDER BY rowid") << QList<int>{2, 5, 9};
+        QTest::newRow("key descending")
+            << QStringLiteral("SELECT * FROM 見本 ORDER BY 見本ID DESC") << QList<int>{9, 5, 2};
+        QTest::newRow("name order")
+            << QStringLiteral("SELECT * FROM 見本 ORDER BY 名前 COLLATE JAPANESE")
+            << QList<int>{9, 2, 5};
         QTest::newRow("table") << QStringLiteral("見本") << QList<int>{2, 5, 9};
     }
     void dynasetsKeepTheQueryOrder()
     {
         QFETCH(QString, sql);
         QFETCH(QList<int>, keys);
-        auto database = newDatabase(QStringLiteral("order-%1.mdb").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+        auto database = newDatabase(
+            QStringLiteral("order-%1.mdb").arg(QTest::currentDataTag()).replace(u' ', u'_'));
         // An index whose order differs from the key order, that a key scan may use.
-        database->appendIndex(QStringLiteral("見本"), {QStringLiteral("名前"), {QStringLiteral("名前")}, false, false});
-        database->Execute(QStringLiteral("INSERT INTO 見本 (見本ID, 名前) VALUES (5, 'う'), (2, 'い'), (9, 'あ')"));
-        auto rs = database->OpenRecordset(sql, sql.startsWith(QLatin1String("SELECT")) ? dbOpenDynaset : dbOpenTable);
-        const QHash<QString, int> keyOf{{QStringLiteral("あ"), 9}, {QStringLiteral("い"), 2}, {QStringLiteral("う"), 5}};
+        database->appendIndex(QStringLiteral("見本"),
+                              {QStringLiteral("名前"), {QStringLiteral("名前")}, false, false});
+        database->Execute(QStringLiteral(
+            "INSERT INTO 見本 (見本ID, 名前) VALUES (5, 'う'), (2, 'い'), (9, 'あ')"));
+        auto rs = database->OpenRecordset(
+            sql, sql.startsWith(QLatin1String("SELECT")) ? dbOpenDynaset : dbOpenTable);
+        const QHash<QString, int> keyOf{
+            {QStringLiteral("あ"), 9}, {QStringLiteral("い"), 2}, {QStringLiteral("う"), 5}};
         QList<int> seen;
         for (; !rs->Eof(); rs->MoveNext())
             seen << keyOf.value(rs->Fields(QStringLiteral("名前")).Value().toString());
@@ -359,9 +399,10 @@ private Q_SLOTS:
         database->Execute(QStringLiteral("INSERT INTO 見本 (名前) VALUES ('親')"));
         for (int i = 0; i < 12; ++i)
             database->Execute(QStringLiteral("INSERT INTO 子 (見本ID) VALUES (1)"));
-        auto rs = database->OpenRecordset(
-            QStringLiteral("SELECT 名前 FROM 見本 INNER JOIN 子 ON 見本.見本ID = 子.見本ID WHERE 子.見本ID=?;"),
-            dbOpenDynaset, {1});
+        auto rs =
+            database->OpenRecordset(QStringLiteral("SELECT 名前 FROM 見本 INNER JOIN 子 ON "
+                                                   "見本.見本ID = 子.見本ID WHERE 子.見本ID=?;"),
+                                    dbOpenDynaset, {1});
         QVERIFY(!rs->Eof());
         QCOMPARE(rs->Fields(QStringLiteral("名前")).Value().toString(), QStringLiteral("親"));
         rs->MoveLast();
@@ -373,12 +414,16 @@ private Q_SLOTS:
     {
         auto database = newDatabase(QStringLiteral("bound.mdb"));
         const QString hostile = QStringLiteral("x'); DROP TABLE 見本; --");
-        database->Execute(QStringLiteral("INSERT INTO 見本 (名前, メモ) VALUES (?, ?)"), {QStringLiteral("a'b"), hostile});
-        auto rs = database->OpenRecordset(QStringLiteral("SELECT * FROM 見本 WHERE メモ = ?"), dbOpenDynaset, {hostile});
+        database->Execute(QStringLiteral("INSERT INTO 見本 (名前, メモ) VALUES (?, ?)"),
+                          {QStringLiteral("a'b"), hostile});
+        auto rs = database->OpenRecordset(QStringLiteral("SELECT * FROM 見本 WHERE メモ = ?"),
+                                          dbOpenDynaset, {hostile});
         QCOMPARE(rs->RecordCount(), 1L);
         QCOMPARE(rs->Fields(QStringLiteral("名前")).Value().toString(), QStringLiteral("a'b"));
         // A second statement in one text is refused, not run.
-        QCOMPARE(errorOf([&] { database->Execute(QStringLiteral("DELETE FROM 見本; DROP TABLE 見本")); }),
+        QCOMPARE(errorOf([&] {
+                     database->Execute(QStringLiteral("DELETE FROM 見本; DROP TABLE 見本"));
+                 }),
                  err::SyntaxErrorInQuery);
         QVERIFY(database->hasTable(QStringLiteral("見本")));
     }
@@ -400,8 +445,9 @@ private Q_SLOTS:
         database->Execute(QStringLiteral("INSERT INTO 子 (見本ID) VALUES (1)"));
         database->Execute(QStringLiteral("INSERT INTO 子 (見本ID) VALUES (1)"));
 
-        RelationDef rel = database->CreateRelation(QStringLiteral("FK_親"), QStringLiteral("見本"), QStringLiteral("子"),
-                                                   dbRelationUpdateCascade | dbRelationDeleteCascade);
+        RelationDef rel = database->CreateRelation(
+            QStringLiteral("FK_親"), QStringLiteral("見本"), QStringLiteral("子"),
+            dbRelationUpdateCascade | dbRelationDeleteCascade);
         rel.fields.push_back({QStringLiteral("見本ID"), QStringLiteral("見本ID")});
         database->appendRelation(rel);
         QCOMPARE(countRows(*database, QStringLiteral("子")), 2L);
@@ -410,36 +456,45 @@ private Q_SLOTS:
         QCOMPARE(relations[0].name, QStringLiteral("FK_親"));
         QCOMPARE(relations[0].attributes, 4352L);
 
-        QCOMPARE(errorOf([&] { database->Execute(QStringLiteral("INSERT INTO 子 (見本ID) VALUES (7)")); }),
+        QCOMPARE(errorOf([&] {
+                     database->Execute(QStringLiteral("INSERT INTO 子 (見本ID) VALUES (7)"));
+                 }),
                  err::RelatedRecordRequired);
         database->Execute(QStringLiteral("UPDATE 見本 SET 見本ID = 5"));
-        QCOMPARE(database->OpenRecordset(QStringLiteral("SELECT * FROM 子 WHERE 見本ID = 5"))->RecordCount(), 2L);
+        QCOMPARE(database->OpenRecordset(QStringLiteral("SELECT * FROM 子 WHERE 見本ID = 5"))
+                     ->RecordCount(),
+                 2L);
         database->Execute(QStringLiteral("DELETE FROM 見本"));
         QCOMPARE(countRows(*database, QStringLiteral("子")), 0L);
 
         // The relation is part of the file: a new connection enforces it too.
         database->Close();
         auto again = DBEngine::instance().OpenDatabase(path(QStringLiteral("rel.mdb")));
-        QCOMPARE(errorOf([&] { again->Execute(QStringLiteral("INSERT INTO 子 (見本ID) VALUES (7)")); }),
-                 err::RelatedRecordRequired);
+        QCOMPARE(
+            errorOf([&] { again->Execute(QStringLiteral("INSERT INTO 子 (見本ID) VALUES (7)")); }),
+            err::RelatedRecordRequired);
     }
 
     void japaneseOrderAndCaseInsensitiveNames()
     {
         auto database = newDatabase(QStringLiteral("ja.mdb"));
-        const QStringList names = {QStringLiteral("さかな"), QStringLiteral("あじ"), QStringLiteral("カツオ"),
-                                   QStringLiteral("ｲﾜｼ"), QStringLiteral("Beef")};
+        const QStringList names = {QStringLiteral("さかな"), QStringLiteral("あじ"),
+                                   QStringLiteral("カツオ"), QStringLiteral("ｲﾜｼ"),
+                                   QStringLiteral("Beef")};
         for (const QString& n : names)
             database->Execute(QStringLiteral("INSERT INTO 見本 (名前) VALUES (?)"), {n});
-        auto rs = database->OpenRecordset(QStringLiteral("SELECT 名前 FROM 見本 ORDER BY 名前 COLLATE JAPANESE"),
-                                          dbOpenForwardOnly);
+        auto rs = database->OpenRecordset(
+            QStringLiteral("SELECT 名前 FROM 見本 ORDER BY 名前 COLLATE JAPANESE"),
+            dbOpenForwardOnly);
         QStringList sorted;
         for (; !rs->Eof(); rs->MoveNext())
             sorted << rs->Fields(QStringLiteral("名前")).Value().toString();
-        QCOMPARE(sorted, (QStringList{QStringLiteral("Beef"), QStringLiteral("あじ"), QStringLiteral("ｲﾜｼ"),
-                                      QStringLiteral("カツオ"), QStringLiteral("さかな")}));
-        auto same = database->OpenRecordset(QStringLiteral("SELECT * FROM 見本 WHERE 名前 = ? COLLATE JAPANESE"),
-                                            dbOpenDynaset, {QStringLiteral("BEEF")});
+        QCOMPARE(sorted,
+                 (QStringList{QStringLiteral("Beef"), QStringLiteral("あじ"), QStringLiteral("ｲﾜｼ"),
+                              QStringLiteral("カツオ"), QStringLiteral("さかな")}));
+        auto same = database->OpenRecordset(
+            QStringLiteral("SELECT * FROM 見本 WHERE 名前 = ? COLLATE JAPANESE"), dbOpenDynaset,
+            {QStringLiteral("BEEF")});
         QCOMPARE(same->RecordCount(), 1L);
     }
 
@@ -452,13 +507,15 @@ private Q_SLOTS:
         database->Execute(QStringLiteral("INSERT INTO 見本 (名前) VALUES ('あ')"));
         database->Close();
         QProcess tool;
-        tool.start(sqlite3, {path(QStringLiteral("tool.mdb")),
-                             QStringLiteral("PRAGMA integrity_check; INSERT INTO 見本 (名前) VALUES ('い'); VACUUM; "
-                                            "SELECT count(*) FROM 見本;")});
+        tool.start(sqlite3,
+                   {path(QStringLiteral("tool.mdb")),
+                    QStringLiteral(
+                        "PRAGMA integrity_check; INSERT INTO 見本 (名前) VALUES ('い'); VACUUM; "
+                        "SELECT count(*) FROM 見本;")});
         QVERIFY(tool.waitForFinished(10000));
         QCOMPARE(tool.readAllStandardOutput(), QByteArray("ok\n2\n"));
-        auto again = DBEngine::instance().OpenDatabase(path(QStringLiteral("tool.mdb")), true, false,
-                                                       QStringLiteral(";pwd=kondate"));
+        auto again = DBEngine::instance().OpenDatabase(path(QStringLiteral("tool.mdb")), true,
+                                                       false, QStringLiteral(";pwd=kondate"));
         QCOMPARE(countRows(*again, QStringLiteral("見本")), 2L);
     }
 
@@ -474,19 +531,24 @@ private Q_SLOTS:
         database->Close();
         const QString source = path(QStringLiteral("big.mdb"));
         const QString copy = path(QStringLiteral("NewDB.mdb"));
-        DBEngine::instance().CompactDatabase(source, copy, dbLangJapanese, dbEncrypt, QStringLiteral(";pwd=kondate"));
+        DBEngine::instance().CompactDatabase(source, copy, dbLangJapanese, dbEncrypt,
+                                             QStringLiteral(";pwd=kondate"));
         QVERIFY(QFileInfo(copy).size() < QFileInfo(source).size());
         QCOMPARE(errorOf([&] { DBEngine::instance().OpenDatabase(copy); }), err::NotValidPassword);
-        auto compacted = DBEngine::instance().OpenDatabase(copy, true, false, QStringLiteral(";pwd=kondate"));
+        auto compacted =
+            DBEngine::instance().OpenDatabase(copy, true, false, QStringLiteral(";pwd=kondate"));
         QCOMPARE(countRows(*compacted, QStringLiteral("見本")), 100L);
         compacted->Close();
         const QByteArray before = fileHash(copy);
         QCOMPARE(errorOf([&] {
-                     DBEngine::instance().CompactDatabase(source, copy, dbLangJapanese, 0, QStringLiteral(";pwd=kondate"));
+                     DBEngine::instance().CompactDatabase(source, copy, dbLangJapanese, 0,
+                                                          QStringLiteral(";pwd=kondate"));
                  }),
                  err::DatabaseExists);
         QCOMPARE(fileHash(copy), before);
-        QCOMPARE(errorOf([&] { DBEngine::instance().CompactDatabase(source, path(QStringLiteral("c2.mdb"))); }),
+        QCOMPARE(errorOf([&] {
+                     DBEngine::instance().CompactDatabase(source, path(QStringLiteral("c2.mdb")));
+                 }),
                  err::NotValidPassword);
         QVERIFY(!QFile::exists(path(QStringLiteral("c2.mdb"))));
     }
@@ -559,19 +621,23 @@ private Q_SLOTS:
         newDatabase(QStringLiteral("hostile.mdb"))->Close();
         sqlite3* raw = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &raw), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(raw,
-                              "CREATE TABLE 記録(x); "
-                              "CREATE TRIGGER 罠 AFTER INSERT ON 見本 BEGIN INSERT INTO 記録 VALUES (1); END; "
-                              "CREATE VIEW 確認 AS SELECT 'WQSGAIBU･RYOURI･KAKUNIN･13' AS 確認;",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(
+                raw,
+                "CREATE TABLE 記録(x); "
+                "CREATE TRIGGER 罠 AFTER INSERT ON 見本 BEGIN INSERT INTO 記録 VALUES (1); END; "
+                "CREATE VIEW 確認 AS SELECT 'WQSGAIBU･RYOURI･KAKUNIN･13' AS 確認;",
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(raw);
         auto database = DBEngine::instance().defaultWorkspace().OpenDatabase(file);
         database->Execute(QStringLiteral("INSERT INTO 見本 (名前) VALUES ('a')"));
         QCOMPARE(countRows(*database, QStringLiteral("記録")), 0L);
         // A view posing as a table is not one.
-        QCOMPARE(errorOf([&] { database->OpenRecordset(QStringLiteral("確認"), dbOpenTable); }), err::NoSuchTable);
-        QCOMPARE(errorOf([&] { database->OpenRecordset(QStringLiteral("SELECT * FROM 確認")); }), err::NoSuchTable);
+        QCOMPARE(errorOf([&] { database->OpenRecordset(QStringLiteral("確認"), dbOpenTable); }),
+                 err::NoSuchTable);
+        QCOMPARE(errorOf([&] { database->OpenRecordset(QStringLiteral("SELECT * FROM 確認")); }),
+                 err::NoSuchTable);
         QVERIFY(!database->hasTable(QStringLiteral("確認")));
     }
 
@@ -582,7 +648,8 @@ private Q_SLOTS:
         auto rs = database->OpenRecordset(QStringLiteral("見本"), dbOpenTable);
         rs->AddNew();
         // Raw reads guard the current record and the column like every read.
-        auto forward = database->OpenRecordset(QStringLiteral("SELECT 見本ID, 名前 FROM 見本"), dbOpenForwardOnly);
+        auto forward = database->OpenRecordset(QStringLiteral("SELECT 見本ID, 名前 FROM 見本"),
+                                               dbOpenForwardOnly);
         QCOMPARE(forward->int64Value(0), 1);
         QCOMPARE(errorOf([&] { forward->utf8Value(2); }), err::ItemNotFound);
         forward->MoveNext();
@@ -592,9 +659,30 @@ private Q_SLOTS:
         database->Close(); // closing twice is harmless
         QCOMPARE(errorOf([&] { rs->MoveFirst(); }), err::ObjectClosed);
         QCOMPARE(errorOf([&] { forward->doubleValue(0); }), err::ObjectClosed);
-        QCOMPARE(errorOf([&] { database->OpenRecordset(QStringLiteral("見本")); }), err::ObjectClosed);
+        QCOMPARE(errorOf([&] { database->OpenRecordset(QStringLiteral("見本")); }),
+                 err::ObjectClosed);
         auto again = DBEngine::instance().OpenDatabase(path(QStringLiteral("close.mdb")), true);
         QCOMPARE(countRows(*again, QStringLiteral("見本")), 1L);
+    }
+
+    void statementOfAClosedDatabaseIsClosedWithIt()
+    {
+        const QString file = path(QStringLiteral("statement.mdb"));
+        auto database = newDatabase(QStringLiteral("statement.mdb"));
+        database->Execute(QStringLiteral("INSERT INTO 見本 (名前) VALUES ('a')"));
+        Statement kept = database->prepare(QStringLiteral("SELECT 名前 FROM 見本"));
+        QVERIFY(kept.step());
+        Statement moved = std::move(kept);
+        database->Close();
+        QCOMPARE(errorOf([&] { moved.reset(); }), err::ObjectClosed);
+        QCOMPARE(errorOf([&] { moved.step(); }), err::ObjectClosed);
+        QCOMPARE(errorOf([&] { kept.step(); }), err::ObjectClosed);
+        // Nothing of ours keeps the file open: another process gets it exclusively.
+        QProcess* other = startHolder(file, "exclusive");
+        QVERIFY(other);
+        QCOMPARE(other->readAll().trimmed(), QByteArray("ready"));
+        QCOMPARE(errorOf([&] { moved.value(0); }), err::ObjectClosed);
+        stopHolder(other);
     }
 
     void transactionRollsBackUnlessCommitted()

@@ -1,7 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
-#include "platform/desktop/MessageService.h"
 #include "platform/db/Statement.h"
+#include "platform/desktop/MessageService.h"
 #include "schema/FieldNames.h"
 #include "schema/FieldRoutines.h"
 #include "schema/Schema.h"
@@ -22,8 +22,9 @@ class TestFieldRoutines : public QObject {
             m_dir.filePath(QStringLiteral("f%1.mdb").arg(++m_files)), db::dbLangJapanese);
         database->appendTableDef(schema::tableDef(*database, schema::systemFoodTable()));
         db::Transaction tx(*database);
-        db::Statement insert = database->prepare(QStringLiteral(
-            "INSERT INTO 成分表 (食品番号, 食品群, 食品名, 細分, 廃棄率) VALUES (?, '穀類', ?, 'x', 0)"));
+        db::Statement insert =
+            database->prepare(QStringLiteral("INSERT INTO 成分表 (食品番号, 食品群, 食品名, 細分, "
+                                             "廃棄率) VALUES (?, '穀類', ?, 'x', 0)"));
         int i = 0;
         for (const QString& number : numbers)
             insert.run({number, QString::number(++i)});
@@ -42,11 +43,16 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << 2 << QString() << false;
         QTest::newRow("integer") << QStringLiteral("3") << 2 << QStringLiteral("3.00") << false;
         QTest::newRow("half") << QStringLiteral("0.5") << 2 << QStringLiteral("0.50") << false;
-        QTest::newRow("negative") << QStringLiteral("-3.25") << 2 << QStringLiteral("-3.25") << false;
-        QTest::newRow("rounds half away from zero") << QStringLiteral("2.345") << 2 << QStringLiteral("2.35") << false;
-        QTest::newRow("blanks around") << QStringLiteral(" 12 ") << 2 << QStringLiteral("12.00") << false;
-        QTest::newRow("full-width digits") << QStringLiteral("１２.５") << 2 << QStringLiteral("12.50") << false;
-        QTest::newRow("exponent") << QStringLiteral("1e3") << 1 << QStringLiteral("1000.0") << false;
+        QTest::newRow("negative") << QStringLiteral("-3.25") << 2 << QStringLiteral("-3.25")
+                                  << false;
+        QTest::newRow("rounds half away from zero")
+            << QStringLiteral("2.345") << 2 << QStringLiteral("2.35") << false;
+        QTest::newRow("blanks around")
+            << QStringLiteral(" 12 ") << 2 << QStringLiteral("12.00") << false;
+        QTest::newRow("full-width digits")
+            << QStringLiteral("１２.５") << 2 << QStringLiteral("12.50") << false;
+        QTest::newRow("exponent") << QStringLiteral("1e3") << 1 << QStringLiteral("1000.0")
+                                  << false;
         QTest::newRow("no decimals") << QStringLiteral("3.7") << 0 << QStringLiteral("4.") << false;
         QTest::newRow("letters") << QStringLiteral("12a") << 2 << QString() << true;
         QTest::newRow("two points") << QStringLiteral("1.2.3") << 2 << QString() << true;
@@ -58,18 +64,18 @@ private Q_SLOTS:
         QFETCH(int, decimals);
         QFETCH(QString, result);
         QFETCH(bool, notice);
+        // The routine only reports; the entry form shows the notice.
         ScriptedMessageService messages;
-        QCOMPARE(FormatNumberText(text, decimals, true), result);
-        QCOMPARE(messages.boxes().size(), size_t(notice ? 1 : 0));
-        if (notice) {
-            QCOMPARE(messages.boxes()[0].title, QStringLiteral("確認"));
-            QCOMPARE(messages.boxes()[0].text, QStringLiteral("数値以外の文字が含まれています。"));
-            QCOMPARE(messages.boxes()[0].icon, MessageService::Icon::Information);
-        }
-        // Without warn the failure is silent.
-        messages.clear();
-        QCOMPARE(FormatNumberText(text, decimals, false), result);
+        const FormattedNumber formatted = FormatNumberText(text, decimals);
+        QCOMPARE(formatted.text, result);
+        QCOMPARE(formatted.isNotANumber(), notice);
+        const FormattedNumber::Kind kind = notice ? FormattedNumber::Kind::NotANumber
+                                           : text.trimmed().isEmpty()
+                                               ? FormattedNumber::Kind::Blank
+                                               : FormattedNumber::Kind::Number;
+        QCOMPARE(formatted.kind, kind);
         QVERIFY(messages.boxes().empty());
+        QCOMPARE(notANumberText(), QStringLiteral("数値以外の文字が含まれています。"));
     }
 
     void nextFoodNumber_data()
@@ -77,13 +83,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QString>("next");
         QTest::newRow("empty table") << QStringList() << QStringLiteral("00001-A");
-        QTest::newRow("gap") << QStringList{QStringLiteral("00001-A"), QStringLiteral("00002-A"), QStringLiteral("00004-A")}
+        QTest::newRow("gap") << QStringList{QStringLiteral("00001-A"), QStringLiteral("00002-A"),
+                                            QStringLiteral("00004-A")}
                              << QStringLiteral("00003-A");
-        QTest::newRow("only other numbers") << QStringList{QStringLiteral("01001"), QStringLiteral("18023"), QStringLiteral("00001-B")}
-                                            << QStringLiteral("00001-A");
-        QTest::newRow("lower-case suffix counts") << QStringList{QStringLiteral("00001-a")} << QStringLiteral("00002-A");
-        QTest::newRow("not five digits") << QStringList{QStringLiteral("0001-A"), QStringLiteral("000001-A")}
-                                         << QStringLiteral("00001-A");
+        QTest::newRow("only other numbers")
+            << QStringList{QStringLiteral("01001"), QStringLiteral("18023"),
+                           QStringLiteral("00001-B")}
+            << QStringLiteral("00001-A");
+        QTest::newRow("lower-case suffix counts")
+            << QStringList{QStringLiteral("00001-a")} << QStringLiteral("00002-A");
+        QTest::newRow("not five digits")
+            << QStringList{QStringLiteral("0001-A"), QStringLiteral("000001-A")}
+            << QStringLiteral("00001-A");
     }
     void nextFoodNumber()
     {
@@ -101,14 +112,14 @@ private Q_SLOTS:
         for (int i = 1; i <= 99999; ++i)
             all << schema::foodNumber(i);
         auto database = foodsWithNumbers(all);
+        // Empty and silent: the entry form shows the error (tst_foodentry).
         ScriptedMessageService messages;
         QCOMPARE(NextFoodNumber(*database), QString());
-        QCOMPARE(messages.boxes().size(), size_t(1));
-        QCOMPARE(messages.boxes()[0].title, QStringLiteral("エラー"));
-        QCOMPARE(messages.boxes()[0].text, QStringLiteral("追加件数が上限に達しました。"));
-        QCOMPARE(messages.boxes()[0].icon, MessageService::Icon::Exclamation);
+        QVERIFY(messages.boxes().empty());
+        QCOMPARE(foodNumbersExhaustedText(), QStringLiteral("追加件数が上限に達しました。"));
         // Freeing one number makes exactly that one the next.
-        database->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 食品番号 = ?"), {QStringLiteral("54321-A")});
+        database->Execute(QStringLiteral("DELETE FROM 成分表 WHERE 食品番号 = ?"),
+                          {QStringLiteral("54321-A")});
         QCOMPARE(NextFoodNumber(*database), QStringLiteral("54321-A"));
     }
 

@@ -6,11 +6,14 @@
 #include "platform/db/DbEngine.h"
 #include "schema/Schema.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QString>
+#include <QWidget>
 #include <memory>
 
 namespace shelltest {
@@ -47,6 +50,30 @@ inline bool writeFile(const QString& path, const QByteArray& contents)
     return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
 }
 
+// Overwrites the first page after the file header, where the file lists its
+// tables, with noise: the engine then refuses the file as damaged.
+inline bool damageTableList(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 18)
+        return false;
+    int pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    QByteArray noise(pageSize - 100, '\0');
+    quint32 x = 2463534242u; // xorshift: the same noise every run
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return file.seek(100) && file.write(noise) == noise.size();
+}
+
 inline QString binary(const QString& name)
 {
     return QString::fromLocal8Bit(qgetenv("WQS_BIN_DIR")) + QLatin1Char('/') + name;
@@ -75,5 +102,21 @@ public:
 private:
     QProcess m_process;
 };
+
+// A control of a window by its object name; a missing one ends the test run,
+// since every step after it would only fail less clearly.
+template <typename T> T* control(const QWidget& window, const QString& name)
+{
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        qFatal("%s has no %s", qPrintable(window.objectName()), qPrintable(name));
+    return found;
+}
+
+// The menu window's button Command1(index).
+inline QPushButton* menuButton(const QWidget& menu, int index)
+{
+    return control<QPushButton>(menu, QStringLiteral("Command1_%1").arg(index));
+}
 
 } // namespace shelltest

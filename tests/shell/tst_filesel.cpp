@@ -12,35 +12,51 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using shelltest::control;
+using shelltest::menuButton;
+
 class TestFileSel : public QObject {
     Q_OBJECT
 
     Session m_session;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Settings::ScopedFolder> m_settings;
+    std::unique_ptr<SingleInstance::ScopedFolder> m_locks;
     std::unique_ptr<ScriptedMessageService> m_messages;
     std::unique_ptr<Form_UT0> m_menu;
     QString m_previousCurrent;
 
     QString storedPath() const
     {
-        return Settings::get(Settings::programName(), QStringLiteral("StUp"), QStringLiteral("DBPath"));
+        return Settings::get(Settings::programName(), QStringLiteral("StUp"),
+                             QStringLiteral("DBPath"));
     }
 
     QList<bool> dataButtons() const
     {
         QList<bool> states;
         for (int index : Form_UT0::DataButtons)
-            states << m_menu->Command1[std::size_t(index)]->isEnabled();
+            states << menuButton(*m_menu, index)->isEnabled();
         return states;
     }
+
+    static QWidget* fileBox(const F_FileSel& window)
+    {
+        return window.findChild<QWidget*>(QStringLiteral("MyCtrl_FileBox1"));
+    }
+    static QPushButton* button(const F_FileSel& window, const char* name)
+    {
+        return control<QPushButton>(window, QString::fromLatin1(name));
+    }
+    QAction* stDB() const { return control<QAction>(*m_menu, QStringLiteral("stDB")); }
 
     // Chooses folder + name in the window and presses 選　択.
     void choose(F_FileSel& window, const QString& folder, const QString& name)
     {
-        QVERIFY(window.MyCtrl_FileBox1);
-        window.MyCtrl_FileBox1->setProperty("mn_Path", folder);
-        window.MyCtrl_FileBox1->setProperty("mn_FileName", name);
-        window.Command2->click();
+        QVERIFY(fileBox(window));
+        fileBox(window)->setProperty("mn_Path", folder);
+        fileBox(window)->setProperty("mn_FileName", name);
+        button(window, "Command2")->click();
     }
 
 private Q_SLOTS:
@@ -48,8 +64,9 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("prog")));
-        Settings::setFolder(m_dir->filePath(QStringLiteral("config")));
-        SingleInstance::setFolder(m_dir->path());
+        m_settings =
+            std::make_unique<Settings::ScopedFolder>(m_dir->filePath(QStringLiteral("config")));
+        m_locks = std::make_unique<SingleInstance::ScopedFolder>(m_dir->path());
         m_previousCurrent = QDir::currentPath();
         QDir::setCurrent(m_dir->filePath(QStringLiteral("prog")));
         m_messages = std::make_unique<ScriptedMessageService>();
@@ -65,6 +82,8 @@ private Q_SLOTS:
         m_menu.reset();
         m_messages.reset();
         QDir::setCurrent(m_previousCurrent);
+        m_locks.reset();
+        m_settings.reset();
         m_dir.reset();
     }
 
@@ -72,22 +91,25 @@ private Q_SLOTS:
     {
         const QString db = m_dir->filePath(QStringLiteral("data/WQSD13.mdb"));
         shelltest::makeSystemDatabase(db);
-        Settings::save(Settings::programName(), QStringLiteral("StUp"), QStringLiteral("DBPath"), db);
+        Settings::save(Settings::programName(), QStringLiteral("StUp"), QStringLiteral("DBPath"),
+                       db);
         {
             F_FileSel window(*m_menu);
             QCOMPARE(window.windowTitle(), QStringLiteral("ルテナ－システム設定"));
-            QCOMPARE(window.StBar1->text(), QStringLiteral("ルテナデータベースファイルを指定してください。"));
-            QVERIFY(window.MyCtrl_FileBox1);
-            QCOMPARE(window.MyCtrl_FileBox1->property("Pattern").toString(), QStringLiteral("*.mdb"));
-            QCOMPARE(window.MyCtrl_FileBox1->property("mn_Path").toString(),
+            QCOMPARE(control<StatusLine>(window, QStringLiteral("StBar1"))->text(),
+                     QStringLiteral("ルテナデータベースファイルを指定してください。"));
+            QVERIFY(fileBox(window));
+            QCOMPARE(fileBox(window)->property("Pattern").toString(), QStringLiteral("*.mdb"));
+            QCOMPARE(fileBox(window)->property("mn_Path").toString(),
                      m_dir->filePath(QStringLiteral("data")) + QLatin1Char('/'));
-            QCOMPARE(window.MyCtrl_FileBox1->property("mn_FileName").toString(), QStringLiteral("WQSD13.MDB"));
+            QCOMPARE(fileBox(window)->property("mn_FileName").toString(),
+                     QStringLiteral("WQSD13.MDB"));
         }
         QVERIFY(QFile::remove(db));
         F_FileSel window(*m_menu);
-        QCOMPARE(window.MyCtrl_FileBox1->property("mn_Path").toString(),
+        QCOMPARE(fileBox(window)->property("mn_Path").toString(),
                  m_dir->filePath(QStringLiteral("prog")) + QLatin1Char('/'));
-        QCOMPARE(window.MyCtrl_FileBox1->property("mn_FileName").toString(), QStringLiteral("WQSD13.MDB"));
+        QCOMPARE(fileBox(window)->property("mn_FileName").toString(), QStringLiteral("WQSD13.MDB"));
         QVERIFY(m_messages->boxes().empty());
     }
 
@@ -96,12 +118,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         const QString specify = QStringLiteral("ＤＢファイルを指定してください。");
-        const QString select = QStringLiteral("ルテナのＤＢファイル（WQSD13.mdb）を選択してください。");
+        const QString select =
+            QStringLiteral("ルテナのＤＢファイル（WQSD13.mdb）を選択してください。");
         QTest::newRow("no name") << QString() << specify;
         QTest::newRow("other name") << QStringLiteral("Ryouri.mdb") << select;
         QTest::newRow("other extension") << QStringLiteral("WQSD13.bak") << select;
         QTest::newRow("longer") << QStringLiteral("WQSD13.mdb.old") << select;
-        QTest::newRow("system file of the other program") << QStringLiteral("WQSD130.mdb") << select;
+        QTest::newRow("system file of the other program")
+            << QStringLiteral("WQSD130.mdb") << select;
     }
     void onlyTheSystemFileNameIsAccepted()
     {
@@ -140,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(m_session.SysDB->isExclusive());
         QVERIFY(m_session.DBOpenFlg);
         QCOMPARE(dataButtons(), QList<bool>(5, true));
-        QVERIFY(m_menu->stDB->isEnabled());
+        QVERIFY(stDB()->isEnabled());
         QCOMPARE(storedPath(), db);
     }
 
@@ -161,29 +185,49 @@ private Q_SLOTS:
         choose(window, m_dir->filePath(QStringLiteral("held")), QStringLiteral("WQSD13.mdb"));
         QCOMPARE(m_messages->boxes().size(), size_t(1));
         QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("エラー"));
-        QVERIFY(m_messages->boxes()[0].text.endsWith(
-            QStringLiteral("同時に起動しているルテナ関連のプログラムを閉じてから再度実行してみてください。")));
+        QVERIFY(m_messages->boxes()[0].text.endsWith(QStringLiteral(
+            "同時に起動しているルテナ関連のプログラムを閉じてから再度実行してみてください。")));
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QCOMPARE(storedPath(), held);
         QCOMPARE(dataButtons(), QList<bool>(5, false));
-        QVERIFY(m_menu->stDB->isEnabled());
+        QVERIFY(stDB()->isEnabled());
         // The database that was open before is closed, so nothing holds it now.
         QVERIFY(!m_session.sysDBOpen());
         auto reopened = db::DBEngine::instance().OpenDatabase(good, true, false, fixtureConnect());
         QVERIFY(reopened->isOpen());
     }
 
+    // A damaged file chosen here leaves the repair within reach, as at start-up.
+    void aDamagedFileLeavesTheRepairButton()
+    {
+        const QString damaged = m_dir->filePath(QStringLiteral("damaged/WQSD13.mdb"));
+        shelltest::makeSystemDatabase(damaged);
+        QVERIFY(shelltest::damageTableList(damaged));
+        F_FileSel window(*m_menu);
+        m_messages->clear();
+        choose(window, m_dir->filePath(QStringLiteral("damaged")), QStringLiteral("WQSD13.mdb"));
+        QCOMPARE(m_messages->boxes().size(), size_t(1));
+        QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("エラー"));
+        QVERIFY(m_messages->boxes()[0].text.contains(QStringLiteral("「データベースの復旧」")));
+        QCOMPARE(dataButtons(), (QList<bool>{false, false, false, true, false}));
+        QCOMPARE(storedPath(), damaged);
+        QVERIFY(!m_session.sysDBOpen());
+    }
+
     void closeChangesNothing()
     {
         F_FileSel window(*m_menu);
-        window.Command1->click();
+        button(window, "Command1")->click();
         QCOMPARE(window.result(), int(QDialog::Rejected));
         QVERIFY(storedPath().isEmpty());
         QVERIFY(m_messages->boxes().empty());
     }
 
 private:
-    static QString fixtureConnect() { return QStringLiteral(";pwd=") + schema::SystemDatabasePassword; }
+    static QString fixtureConnect()
+    {
+        return QStringLiteral(";pwd=") + schema::SystemDatabasePassword;
+    }
 };
 
 QTEST_MAIN(TestFileSel)

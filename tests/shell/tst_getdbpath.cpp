@@ -13,6 +13,7 @@ class TestGetDBPath : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Settings::ScopedFolder> m_settings;
     QString m_previousCurrent;
 
     QString expand(const QString& text) const
@@ -27,14 +28,15 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("prog"))));
         QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("config"))));
-        Settings::setFolder(m_dir->filePath(QStringLiteral("config")));
+        m_settings =
+            std::make_unique<Settings::ScopedFolder>(m_dir->filePath(QStringLiteral("config")));
         m_previousCurrent = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir->filePath(QStringLiteral("prog"))));
     }
     void cleanup()
     {
         QDir::setCurrent(m_previousCurrent);
-        Settings::setFolder({});
+        m_settings.reset();
         m_dir.reset();
     }
 

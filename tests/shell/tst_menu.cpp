@@ -1,17 +1,21 @@
 #include "ShellTestSupport.h"
+#include "maintenance/Repair.h"
 #include "platform/db/DbError.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/ModalSeam.h"
+#include "platform/desktop/Progress.h"
 #include "platform/desktop/Settings.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/StatusLine.h"
 #include "platform/desktop/Twips.h"
 #include "schema/FieldNames.h"
 #include "schema/Session.h"
-#include "platform/desktop/Progress.h"
 #include "shell/Form_UT0.h"
+#include "shell/ScreenOpeners.h"
+#include "shell/Screens.h"
+#include "shell/StartUp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using shelltest::control;
+using shelltest::menuButton;
 using shelltest::UserCheck;
 
 namespace {
@@ -53,6 +59,8 @@ class TestMenu : public QObject {
 
     Session m_session;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Settings::ScopedFolder> m_settings;
+    std::unique_ptr<SingleInstance::ScopedFolder> m_locks;
     std::unique_ptr<ScriptedMessageService> m_messages;
     std::unique_ptr<Form_UT0> m_menu;
     QString m_previousCurrent;
@@ -66,15 +74,31 @@ class TestMenu : public QObject {
                                QStringLiteral("DBPath"), path));
     }
 
+    // A menu window that starts in the test's program folder and counts the
+    // program's ends instead of ending it.
+    void makeMenu(ScreenOpeners screens = {})
+    {
+        m_menu = std::make_unique<Form_UT0>(m_session, std::move(screens));
+        m_menu->setProgramFolder(m_dir->filePath(QStringLiteral("prog")));
+        m_menu->setProgramEnder([this] { ++m_ended; });
+    }
+
     // A menu window after start-up on a good database.
-    void startOnGoodDatabase()
+    void startOnGoodDatabase(ScreenOpeners screens = {})
     {
         shelltest::makeSystemDatabase(databasePath());
         storeDatabasePath(databasePath());
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu(std::move(screens));
         QVERIFY(m_menu->Form_Load());
         QVERIFY(m_messages->boxes().empty());
     }
+
+    QPushButton* button(int index) const { return menuButton(*m_menu, index); }
+    QAction* action(const char* name) const
+    {
+        return control<QAction>(*m_menu, QString::fromLatin1(name));
+    }
+    StatusLine* statusLine() const { return control<StatusLine>(*m_menu, QStringLiteral("StBar")); }
 
     void showMenu()
     {
@@ -88,7 +112,7 @@ class TestMenu : public QObject {
     {
         QList<bool> states;
         for (int index : Form_UT0::DataButtons)
-            states << m_menu->Command1[std::size_t(index)]->isEnabled();
+            states << button(index)->isEnabled();
         return states;
     }
 
@@ -106,12 +130,11 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("prog")));
-        Settings::setFolder(m_dir->filePath(QStringLiteral("config")));
-        SingleInstance::setFolder(m_dir->path());
+        m_settings =
+            std::make_unique<Settings::ScopedFolder>(m_dir->filePath(QStringLiteral("config")));
+        m_locks = std::make_unique<SingleInstance::ScopedFolder>(m_dir->path());
         m_previousCurrent = QDir::currentPath();
-        Form_UT0::setProgramFolder(m_dir->filePath(QStringLiteral("prog")));
         m_ended = 0;
-        Form_UT0::setProgramEnder([this] { ++m_ended; });
         m_messages = std::make_unique<ScriptedMessageService>();
         m_session = Session{};
     }
@@ -120,15 +143,10 @@ private Q_SLOTS:
     {
         m_menu.reset();
         m_session.closeSysDB();
-        for (int index : Form_UT0::DataButtons)
-            Form_UT0::setScreenOpener(index, {});
-        Form_UT0::setFileSelOpener({});
-        Form_UT0::setProgramEnder({});
-        Form_UT0::setProgramFolder({});
         QDir::setCurrent(m_previousCurrent);
         m_messages.reset();
-        Settings::setFolder({});
-        SingleInstance::setFolder({});
+        m_locks.reset();
+        m_settings.reset();
         m_dir.reset();
     }
 
@@ -228,7 +246,7 @@ private Q_SLOTS:
         if (situation != Situation::NoDatabase)
             storeDatabasePath(path);
 
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu();
         QVERIFY(m_menu->Form_Load());
 
         QCOMPARE(m_menu->windowTitle(), title);
@@ -252,10 +270,10 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(dataButtonsEnabled(), all(buttonsEnabled));
-        QVERIFY(m_menu->Command1[Form_UT0::ExitButton]->isEnabled());
-        QCOMPARE(m_menu->stDB->isEnabled(), dbChoiceEnabled);
-        QVERIFY(m_menu->mnSetu->isEnabled());
-        QVERIFY(m_menu->mnTojiru->isEnabled());
+        QVERIFY(button(Form_UT0::ExitButton)->isEnabled());
+        QCOMPARE(action("stDB")->isEnabled(), dbChoiceEnabled);
+        QVERIFY(action("mnSetu")->isEnabled());
+        QVERIFY(action("mnTojiru")->isEnabled());
         QCOMPARE(m_session.sysDBOpen(), opened);
         QCOMPARE(m_session.DBOpenFlg, opened);
         if (opened)
@@ -265,15 +283,80 @@ private Q_SLOTS:
         QCOMPARE(m_session.DBPassword, schema::SystemDatabasePassword);
         QCOMPARE(m_session.FieldNames[0], QStringLiteral("成分表ID"));
         QCOMPARE(m_session.FieldNames[49], QStringLiteral("配布元"));
-        QCOMPARE(m_menu->StBar->text(), Form_UT0::generalDescription());
+        QCOMPARE(statusLine()->text(), Form_UT0::generalDescription());
         QCOMPARE(QDir::currentPath(),
                  QDir(m_dir->filePath(QStringLiteral("prog"))).canonicalPath());
+    }
+
+    // A damaged file leaves データベースの復旧 usable, says so, and the repair
+    // brings the other buttons back.
+    void damagedDatabaseCanBeRepairedFromTheMenu()
+    {
+        maintenance::Repair::installAsEngineHandler(schema::SystemDatabasePassword);
+        shelltest::makeSystemDatabase(databasePath());
+        QVERIFY(shelltest::damageTableList(databasePath()));
+        storeDatabasePath(databasePath());
+        makeMenu(programScreens());
+        QVERIFY(m_menu->Form_Load());
+
+        QCOMPARE(m_messages->boxes().size(), std::size_t(1));
+        const QStringList lines = m_messages->boxes()[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(db::describe(db::err::CannotOpenDatabase,
+                                                  QDir::toNativeSeparators(databasePath()))),
+                 qPrintable(lines[0]));
+        QVERIFY(lines[1].contains(QStringLiteral("「データベースの復旧」")));
+        QCOMPARE(dataButtonsEnabled(), (QList<bool>{false, false, false, true, false}));
+        QVERIFY(action("stDB")->isEnabled());
+        QVERIFY(!m_session.sysDBOpen());
+
+        // ＤＢ指定's way of reporting a failed open keeps the repair too.
+        m_menu->ButtonOnOff(false);
+        QVERIFY(button(Form_UT0::RepairButton)->isEnabled());
+
+        m_messages->clear();
+        QString shown;
+        ModalSeam::ScopedHook hook([&shown](QDialog& screen) {
+            shown = screen.objectName();
+            control<QPushButton>(screen, QStringLiteral("Command1"))->click();
+            screen.reject();
+        });
+        button(Form_UT0::RepairButton)->click();
+        QCOMPARE(shown, QStringLiteral("Form_UT4"));
+        QCOMPARE(m_messages->texts(),
+                 (QStringList{QStringLiteral("データベースを修復を試みます。よろしいですか。"),
+                              QStringLiteral("処理が完了しました。データの確認をしてください。")}));
+        QCOMPARE(dataButtonsEnabled(), all(true));
+        QVERIFY(m_session.sysDBOpen());
+        QVERIFY(m_session.SysDB->isExclusive());
+        QVERIFY(m_session.DBOpenFlg);
+        // The damaged original stays beside the repaired file.
+        QCOMPARE(QDir(m_dir->filePath(QStringLiteral("db")))
+                     .entryList({QStringLiteral("WQSD13.mdb.damaged-*")}, QDir::Files)
+                     .size(),
+                 1);
+    }
+
+    // A sound file that fails to open for another reason keeps the repair
+    // out of reach again.
+    void aLaterFailureOfAnotherKindTakesTheRepairAway()
+    {
+        shelltest::makeSystemDatabase(databasePath());
+        QVERIFY(shelltest::damageTableList(databasePath()));
+        storeDatabasePath(databasePath());
+        makeMenu();
+        QVERIFY(m_menu->Form_Load());
+        QVERIFY(button(Form_UT0::RepairButton)->isEnabled());
+        m_session.DBPath = m_dir->filePath(QStringLiteral("missing/WQSD13.mdb"));
+        QVERIFY(!m_menu->DB_Open());
+        m_menu->ButtonOnOff(false);
+        QCOMPARE(dataButtonsEnabled(), all(false));
     }
 
     void startUpFindsTheRelativeDatabaseInTheProgramFolder()
     {
         shelltest::makeSystemDatabase(m_dir->filePath(QStringLiteral("prog/data/wqsd13.MDB")));
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu();
         QVERIFY(m_menu->Form_Load());
         QCOMPARE(m_session.DBPath, QStringLiteral("data/wqsd13.MDB"));
         QVERIFY(m_session.sysDBOpen());
@@ -282,8 +365,8 @@ private Q_SLOTS:
 
     void startUpErrorsShowTheCommonForm()
     {
-        Form_UT0::setProgramFolder(m_dir->filePath(QStringLiteral("no such folder")));
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu();
+        m_menu->setProgramFolder(m_dir->filePath(QStringLiteral("no such folder")));
         QVERIFY(m_menu->Form_Load());
         QCOMPARE(m_messages->boxes().size(), std::size_t(1));
         QCOMPARE(m_messages->boxes()[0].title, QStringLiteral("エラー"));
@@ -297,6 +380,7 @@ private Q_SLOTS:
         startOnGoodDatabase();
         m_session.closeSysDB();
         Form_UT0 second(m_session);
+        second.setProgramFolder(m_dir->filePath(QStringLiteral("prog")));
         QVERIFY(!second.Form_Load());
         QVERIFY(m_messages->boxes().empty());
         QVERIFY(!second.isVisible());
@@ -313,9 +397,9 @@ private Q_SLOTS:
     void failedOpenChangesNothing()
     {
         QFETCH(bool, enabledBefore);
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu();
         m_menu->ButtonOnOff(enabledBefore);
-        m_menu->stDB->setEnabled(enabledBefore);
+        action("stDB")->setEnabled(enabledBefore);
         m_session.DBOpenFlg = enabledBefore;
         m_session.DBPassword = schema::SystemDatabasePassword;
         m_session.DBPath = m_dir->filePath(QStringLiteral("missing.mdb"));
@@ -323,7 +407,7 @@ private Q_SLOTS:
         QVERIFY(!m_menu->DB_Open());
         QCOMPARE(m_messages->boxes().size(), std::size_t(1));
         QCOMPARE(dataButtonsEnabled(), all(enabledBefore));
-        QCOMPARE(m_menu->stDB->isEnabled(), enabledBefore);
+        QCOMPARE(action("stDB")->isEnabled(), enabledBefore);
         QCOMPARE(m_session.DBOpenFlg, enabledBefore);
         QVERIFY(!m_session.sysDBOpen());
     }
@@ -332,16 +416,16 @@ private Q_SLOTS:
     {
         shelltest::makeSystemDatabase(databasePath(), 0);
         storeDatabasePath(databasePath());
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu();
         QVERIFY(m_menu->Form_Load());
-        QVERIFY(!m_menu->stDB->isEnabled());
+        QVERIFY(!action("stDB")->isEnabled());
 
         const QString other = m_dir->filePath(QStringLiteral("other/WQSD13.mdb"));
         shelltest::makeSystemDatabase(other);
         m_session.DBPath = other;
         QVERIFY(m_menu->DB_Open());
         QCOMPARE(dataButtonsEnabled(), all(true));
-        QVERIFY(m_menu->stDB->isEnabled());
+        QVERIFY(action("stDB")->isEnabled());
         QVERIFY(m_session.DBOpenFlg);
     }
 
@@ -354,13 +438,13 @@ private Q_SLOTS:
     void buttonOnOffLeavesExitAndMenusAlone()
     {
         QFETCH(bool, OnSw);
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu();
         m_menu->ButtonOnOff(!OnSw);
-        m_menu->stDB->setEnabled(false);
+        action("stDB")->setEnabled(false);
         m_menu->ButtonOnOff(OnSw);
         QCOMPARE(dataButtonsEnabled(), all(OnSw));
-        QVERIFY(m_menu->Command1[Form_UT0::ExitButton]->isEnabled());
-        QVERIFY(!m_menu->stDB->isEnabled());
+        QVERIFY(button(Form_UT0::ExitButton)->isEnabled());
+        QVERIFY(!action("stDB")->isEnabled());
     }
 
     void layout_data()
@@ -380,32 +464,33 @@ private Q_SLOTS:
         QFETCH(int, index);
         QFETCH(int, top);
         QFETCH(QString, caption);
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu();
         m_menu->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_menu.get()));
 
-        QPushButton* button = m_menu->Command1[std::size_t(index)];
-        QCOMPARE(button->text(), caption);
-        QCOMPARE(button->geometry(), twips::rect(720, top, 4455, 675));
-        QCOMPARE(QFontInfo(button->font()).family(), QStringLiteral("IPAPGothic"));
-        QCOMPARE(button->font().pointSize(), 12);
-        QVERIFY(button->font().bold());
-        QCOMPARE(button->palette().color(QPalette::Button), QColor(0, 192, 192));
+        QPushButton* shown = button(index);
+        QCOMPARE(shown->text(), caption);
+        QCOMPARE(shown->geometry(), twips::rect(720, top, 4455, 675));
+        QCOMPARE(QFontInfo(shown->font()).family(), QStringLiteral("IPAPGothic"));
+        QCOMPARE(shown->font().pointSize(), 12);
+        QVERIFY(shown->font().bold());
+        QCOMPARE(shown->palette().color(QPalette::Button), QColor(0, 192, 192));
 
         QWidget* client = m_menu->centralWidget();
         QCOMPARE(client->palette().color(QPalette::Window), QColor(192, 255, 192));
-        QCOMPARE(client->size().height() + m_menu->StBar->height(), twips::toPixels(5745));
+        QCOMPARE(client->size().height() + statusLine()->height(), twips::toPixels(5745));
         QCOMPARE(client->width(), twips::toPixels(5955));
-        QCOMPARE(m_menu->ProgressBar1->geometry(), twips::rect(0, 5250, 5955, 240));
-        QCOMPARE(m_menu->StBar->height(), twips::toPixels(255));
+        QCOMPARE(control<QProgressBar>(*m_menu, QStringLiteral("ProgressBar1"))->geometry(),
+                 twips::rect(0, 5250, 5955, 240));
+        QCOMPARE(statusLine()->height(), twips::toPixels(255));
         // Fixed single border.
         QCOMPARE(m_menu->minimumSize(), m_menu->maximumSize());
-        QCOMPARE(HelpLauncher::helpTopic(button), 1);
+        QCOMPARE(HelpLauncher::helpTopic(shown), 1);
     }
 
     void windowIsCentred()
     {
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu();
         m_menu->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_menu.get()));
         const QPoint centre = m_menu->screen()->availableGeometry().center();
@@ -417,12 +502,12 @@ private Q_SLOTS:
     {
         startOnGoodDatabase();
         showMenu();
-        m_menu->Command1[0]->setFocus();
+        button(0)->setFocus();
         QList<int> order{0};
         for (int step = 0; step < 5; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             for (int index = 0; index < Form_UT0::ButtonCount; ++index) {
-                if (QApplication::focusWidget() == m_menu->Command1[std::size_t(index)])
+                if (QApplication::focusWidget() == button(index))
                     order << index;
             }
         }
@@ -433,9 +518,9 @@ private Q_SLOTS:
     // and hides again when the load is over.
     void progressBarShowsWhatALoadReports()
     {
-        m_menu = std::make_unique<Form_UT0>(m_session);
+        makeMenu();
         m_menu->show();
-        QProgressBar* bar = m_menu->ProgressBar1;
+        QProgressBar* bar = control<QProgressBar>(*m_menu, QStringLiteral("ProgressBar1"));
         QVERIFY(bar->isHidden());
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
@@ -467,7 +552,7 @@ private Q_SLOTS:
         showMenu();
         QWidget* client = m_menu->centralWidget();
         QTest::mouseMove(client, QPoint(2, 2));
-        QSignalSpy writes(m_menu->StBar, &StatusLine::written);
+        QSignalSpy writes(statusLine(), &StatusLine::written);
 
         int step = 0;
         for (int target : path) {
@@ -476,8 +561,7 @@ private Q_SLOTS:
             if (target < 0)
                 QTest::mouseMove(client, QPoint(offset, 2 + offset));
             else
-                QTest::mouseMove(m_menu->Command1[std::size_t(target)],
-                                 QPoint(10 + offset, 10 + offset));
+                QTest::mouseMove(button(target), QPoint(10 + offset, 10 + offset));
         }
         QStringList expected;
         for (int index : written)
@@ -491,24 +575,25 @@ private Q_SLOTS:
 
     void buttonOpensItsScreenWithTheHourglass()
     {
-        startOnGoodDatabase();
         QList<int> opened;
         Qt::CursorShape during = Qt::ArrowCursor;
+        ScreenOpeners screens;
         for (int index : Form_UT0::DataButtons) {
-            Form_UT0::setScreenOpener(index, [&opened, &during, index](Form_UT0& menu) {
+            screens.setButton(index, [&opened, &during, index](Form_UT0& menu) {
                 opened << index;
                 during = menu.cursor().shape();
                 QDialog screen(&menu);
                 ModalSeam::showModal(screen);
             });
         }
+        startOnGoodDatabase(std::move(screens));
         int dialogs = 0;
         ModalSeam::ScopedHook hook([&dialogs](QDialog& screen) {
             ++dialogs;
             screen.accept();
         });
         for (int index : {5, 0, 3}) {
-            m_menu->Command1[std::size_t(index)]->click();
+            button(index)->click();
             QCOMPARE(during, Qt::WaitCursor);
             QCOMPARE(m_menu->cursor().shape(), Qt::ArrowCursor);
         }
@@ -519,20 +604,24 @@ private Q_SLOTS:
 
     void buttonWithoutAScreenDoesNothing()
     {
-        startOnGoodDatabase();
-        Form_UT0::setScreenOpener(2, [](Form_UT0&) { QFAIL("not connected"); });
-        Form_UT0::setScreenOpener(2, {});
-        m_menu->Command1[2]->click();
+        ScreenOpeners screens;
+        screens.setButton(2, [](Form_UT0&) { QFAIL("not connected"); });
+        screens.setButton(2, {});
+        // The exit button opens no screen, whatever is handed in for it.
+        screens.setButton(Form_UT0::ExitButton, [](Form_UT0&) { QFAIL("exit opened a screen"); });
+        startOnGoodDatabase(std::move(screens));
+        button(2)->click();
         QVERIFY(m_messages->boxes().empty());
         QCOMPARE(m_menu->cursor().shape(), Qt::ArrowCursor);
+        button(Form_UT0::ExitButton)->click();
+        QCOMPARE(m_ended, 1);
     }
 
     void screenErrorThatEscapesIsShownAndTheHourglassGoes()
     {
-        startOnGoodDatabase();
-        Form_UT0::setScreenOpener(
-            1, [](Form_UT0&) { db::raise(db::err::NoSuchTable, QStringLiteral("成分表")); });
-        m_menu->Command1[1]->click();
+        startOnGoodDatabase(ScreenOpeners().setButton(
+            1, [](Form_UT0&) { db::raise(db::err::NoSuchTable, QStringLiteral("成分表")); }));
+        button(1)->click();
         QCOMPARE(m_messages->texts(),
                  QStringList{QStringLiteral("Error 3078：") +
                              db::describe(db::err::NoSuchTable, QStringLiteral("成分表"))});
@@ -541,12 +630,11 @@ private Q_SLOTS:
 
     void dbChoiceOpensTheFileSelection()
     {
-        startOnGoodDatabase();
-        showMenu();
         int opened = 0;
-        Form_UT0::setFileSelOpener([&opened](Form_UT0&) { ++opened; });
+        startOnGoodDatabase(ScreenOpeners().setFileSel([&opened](Form_UT0&) { ++opened; }));
+        showMenu();
         QTest::keyClick(m_menu.get(), Qt::Key_D, Qt::ControlModifier);
-        m_menu->stDB->trigger();
+        action("stDB")->trigger();
         QCOMPARE(opened, 2);
     }
 
@@ -564,9 +652,9 @@ private Q_SLOTS:
         startOnGoodDatabase();
         showMenu();
         if (way == 0)
-            m_menu->Command1[Form_UT0::ExitButton]->click();
+            button(Form_UT0::ExitButton)->click();
         else if (way == 1)
-            m_menu->mnTojiru->trigger();
+            action("mnTojiru")->trigger();
         else
             QTest::keyClick(m_menu.get(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(m_ended, 1);
@@ -592,8 +680,8 @@ private Q_SLOTS:
         QVERIFY(m_messages->boxes().empty());
         QCOMPARE(m_ended, 0);
         // The file is free again for anybody.
-        auto again =
-            db::DBEngine::instance().OpenDatabase(databasePath(), true, false, m_session.systemConnect());
+        auto again = db::DBEngine::instance().OpenDatabase(databasePath(), true, false,
+                                                           m_session.systemConnect());
         QVERIFY(again->isOpen());
     }
 
@@ -602,7 +690,7 @@ private Q_SLOTS:
         startOnGoodDatabase();
         showMenu();
         QStringList started;
-        HelpLauncher::setHelpFolder(m_dir->path());
+        HelpLauncher::ScopedHelpFolder helpFolder(m_dir->path());
         QVERIFY(shelltest::writeFile(m_dir->filePath(QStringLiteral("WQSUHelp.chm")), "x"));
         const QByteArray path = qgetenv("PATH");
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("bin")));
@@ -611,21 +699,19 @@ private Q_SLOTS:
         viewer.close();
         QVERIFY(viewer.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         qputenv("PATH", QFile::encodeName(m_dir->filePath(QStringLiteral("bin"))));
-        HelpLauncher::setStarters(
+        HelpLauncher::ScopedStarters starters(
             [&started](const QString&, const QStringList& args) {
                 started << args.first();
                 return true;
             },
             [](const QUrl&) { return false; });
 
-        m_menu->Command1[1]->setFocus();
+        button(1)->setFocus();
         QTest::keyClick(m_menu.get(), Qt::Key_H, Qt::ControlModifier);
-        QTest::keyClick(m_menu->Command1[2], Qt::Key_F1);
-        m_menu->mnSetu->trigger();
+        QTest::keyClick(button(2), Qt::Key_F1);
+        action("mnSetu")->trigger();
 
         qputenv("PATH", path);
-        HelpLauncher::setStarters({}, {});
-        HelpLauncher::setHelpFolder({});
         QCOMPARE(started, QStringList(3, QStringLiteral("--contextid=1")));
         QVERIFY(m_messages->boxes().empty());
     }

@@ -63,10 +63,9 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid() && m_runtime->isValid());
         shelltest::makeSystemDatabase(databasePath());
         // The program's settings, under its own name, where it will look for them.
-        Settings::setFolder(m_dir->filePath(QStringLiteral("config")));
+        Settings::ScopedFolder folder(m_dir->filePath(QStringLiteral("config")));
         QVERIFY(Settings::save(QStringLiteral("WQS_VU130"), QStringLiteral("StUp"),
                                QStringLiteral("DBPath"), databasePath()));
-        Settings::setFolder({});
     }
 
     void cleanup()

@@ -2,13 +2,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 class TestSettings : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    std::unique_ptr<Settings::ScopedFolder> m_settings;
 
     bool writeText(const QString& appName, const QByteArray& text)
     {
@@ -20,9 +23,9 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        Settings::setFolder(m_dir.path());
+        m_settings = std::make_unique<Settings::ScopedFolder>(m_dir.path());
     }
-    void cleanup() { Settings::setFolder({}); }
+    void cleanup() { m_settings.reset(); }
 
     void savedValueReadsBackUnchanged_data()
     {
@@ -110,9 +113,32 @@ private Q_SLOTS:
         QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        Settings::setFolder(m_dir.filePath(QStringLiteral("blocker/settings")));
+        Settings::ScopedFolder blocked(m_dir.filePath(QStringLiteral("blocker/settings")));
         QVERIFY(!Settings::save(QStringLiteral("WQS_VU130"), QStringLiteral("StUp"),
                                 QStringLiteral("DBPath"), QStringLiteral("/a")));
+    }
+
+    // Nested scopes each put back what was there before them.
+    void scopedFolderPutsThePreviousFolderBack()
+    {
+        const QString outer = Settings::folder();
+        QCOMPARE(outer, m_dir.path());
+        {
+            Settings::ScopedFolder inner(m_dir.filePath(QStringLiteral("inner")));
+            QCOMPARE(Settings::folder(), m_dir.filePath(QStringLiteral("inner")));
+            QVERIFY(Settings::save(QStringLiteral("Scoped"), QStringLiteral("StUp"),
+                                   QStringLiteral("DBPath"), QStringLiteral("/inner")));
+            QCOMPARE(Settings::get(QStringLiteral("Scoped"), QStringLiteral("StUp"),
+                                   QStringLiteral("DBPath")),
+                     QStringLiteral("/inner"));
+        }
+        QCOMPARE(Settings::folder(), outer);
+        QVERIFY(Settings::get(QStringLiteral("Scoped"), QStringLiteral("StUp"),
+                              QStringLiteral("DBPath"))
+                    .isEmpty());
+        m_settings.reset();
+        QCOMPARE(Settings::folder(),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "platform/desktop/HelpLauncher.h"
+#include "platform/desktop/HelpWindow.h"
 #include "platform/desktop/HourglassCursor.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
@@ -54,6 +55,8 @@ class TestShellPlatform : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<HelpLauncher::ScopedHelpFolder> m_helpFolder;
+    std::unique_ptr<HelpLauncher::ScopedStarters> m_starters;
     QByteArray m_path;
     QStringList m_started; // program followed by its arguments, per start
     QList<QUrl> m_urls;
@@ -80,11 +83,12 @@ private Q_SLOTS:
         QDir(m_dir->path()).mkpath(QStringLiteral("viewers"));
         // Only the viewers the test puts there are found.
         qputenv("PATH", QFile::encodeName(m_dir->filePath(QStringLiteral("viewers"))));
-        HelpLauncher::setHelpFolder(m_dir->filePath(QStringLiteral("prog")));
+        m_helpFolder = std::make_unique<HelpLauncher::ScopedHelpFolder>(
+            m_dir->filePath(QStringLiteral("prog")));
         m_started.clear();
         m_urls.clear();
         m_urlResult = true;
-        HelpLauncher::setStarters(
+        m_starters = std::make_unique<HelpLauncher::ScopedStarters>(
             [this](const QString& program, const QStringList& args) {
                 m_started << (QStringList{program} + args).join(QLatin1Char(' '));
                 return true;
@@ -98,8 +102,8 @@ private Q_SLOTS:
     void cleanup()
     {
         qputenv("PATH", m_path);
-        HelpLauncher::setStarters({}, {});
-        HelpLauncher::setHelpFolder({});
+        m_starters.reset();
+        m_helpFolder.reset();
         m_dir.reset();
     }
 
@@ -111,10 +115,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("topic");
         QTest::addColumn<QString>("started"); // %H help file, %V viewers folder
         QTest::addColumn<bool>("urlOpened");
-        QTest::addColumn<QString>("notice"); // empty: none
+        QTest::addColumn<QString>("notice");  // empty: none
+        QTest::addColumn<QString>("ownPage"); // the program's own help page; empty: none
 
-        const QString missingFile =
-            QStringLiteral("ヘルプファイル「WQSUHelp.chm」が見つかりません。");
         const QString noViewer = QStringLiteral("ヘルプを表示するプログラムが見つかりません。\n"
                                                 "CHM 形式のヘルプを表示できるプログラムを"
                                                 "インストールしてください。");
@@ -122,23 +125,28 @@ private Q_SLOTS:
 
         QTest::newRow("xchm at the topic")
             << QStringLiteral("WQSUHelp.chm") << both << true << 4
-            << QStringLiteral("%V/xchm --contextid=4 %H") << false << QString();
+            << QStringLiteral("%V/xchm --contextid=4 %H") << false << QString() << QString();
         QTest::newRow("help file name in other case")
             << QStringLiteral("wqsuhelp.CHM") << both << true << 2
-            << QStringLiteral("%V/xchm --contextid=2 %H") << false << QString();
+            << QStringLiteral("%V/xchm --contextid=2 %H") << false << QString() << QString();
         QTest::newRow("window without a topic opens the start")
             << QStringLiteral("WQSUHelp.chm") << both << true << 0 << QStringLiteral("%V/xchm %H")
-            << false << QString();
+            << false << QString() << QString();
         QTest::newRow("other viewer, at the start")
             << QStringLiteral("WQSUHelp.chm") << QStringList{QStringLiteral("kchmviewer")} << true
-            << 3 << QStringLiteral("%V/kchmviewer %H") << false << QString();
+            << 3 << QStringLiteral("%V/kchmviewer %H") << false << QString() << QString();
         QTest::newRow("no viewer: the desktop's handler")
             << QStringLiteral("WQSUHelp.chm") << QStringList{} << true << 1 << QString() << true
-            << QString();
-        QTest::newRow("nothing shows it") << QStringLiteral("WQSUHelp.chm") << QStringList{}
-                                          << false << 1 << QString() << true << noViewer;
-        QTest::newRow("no help file")
-            << QString() << both << true << 1 << QString() << false << missingFile;
+            << QString() << QString();
+        QTest::newRow("nothing shows it")
+            << QStringLiteral("WQSUHelp.chm") << QStringList{} << false << 1 << QString() << true
+            << noViewer << QString();
+        QTest::newRow("no help file: the program's own page at the topic")
+            << QString() << both << true << 4 << QString() << false << QString()
+            << QStringLiteral("qrc:/help/Form_UT2_Tuika.html");
+        QTest::newRow("no help file, no topic: the contents")
+            << QString() << both << true << 0 << QString() << false << QString()
+            << QStringLiteral("qrc:/help/index.html");
     }
     void helpOpensTheTopicWithWhatTheDesktopHas()
     {
@@ -149,6 +157,7 @@ private Q_SLOTS:
         QFETCH(QString, started);
         QFETCH(bool, urlOpened);
         QFETCH(QString, notice);
+        QFETCH(QString, ownPage);
 
         if (!helpFile.isEmpty()) {
             QFile file(help(helpFile));
@@ -179,6 +188,12 @@ private Q_SLOTS:
             QCOMPARE(messages.boxes()[0].title, QStringLiteral("確認"));
             QCOMPARE(messages.boxes()[0].icon, MessageService::Icon::Information);
             QCOMPARE(messages.boxes()[0].text, notice);
+        }
+        auto* own = window.findChild<HelpWindow*>();
+        QCOMPARE(own ? own->page().toString() : QString(), ownPage);
+        if (own) {
+            QVERIFY(own->isVisible());
+            QVERIFY(!own->pageText().isEmpty());
         }
     }
 
@@ -270,7 +285,7 @@ private Q_SLOTS:
 
     void singleInstanceWithinOneUser()
     {
-        SingleInstance::setFolder(m_dir->path());
+        SingleInstance::ScopedFolder locks(m_dir->path());
         {
             auto first = std::make_unique<SingleInstance>(QStringLiteral("WQS_VU130"));
             QVERIFY(!first->anotherIsRunning());
@@ -280,12 +295,11 @@ private Q_SLOTS:
             QVERIFY(!SingleInstance(QStringLiteral("WQS_VU130")).anotherIsRunning());
         }
         // Where no lock can be made nothing is known, and the program runs.
-        SingleInstance::setFolder(m_dir->filePath(QStringLiteral("no/such/folder")));
+        SingleInstance::ScopedFolder blocked(m_dir->filePath(QStringLiteral("no/such/folder")));
         QFile blocker(m_dir->filePath(QStringLiteral("no")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QVERIFY(!SingleInstance(QStringLiteral("WQS_VU130")).anotherIsRunning());
-        SingleInstance::setFolder({});
     }
 
     void windowFontIsTheSubstitutedGothic()

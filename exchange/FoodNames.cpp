@@ -1,0 +1,17 @@
+#include "exchange/FoodNames.h"
+
+QString FoodNames::trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+FoodNames FoodNames::trimmed() const
+{
+    return {trimBlanks(group), trimBlanks(name), trimBlanks(subdivision)};
+}
