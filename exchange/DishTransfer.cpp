@@ -61,8 +61,9 @@ public:
 
     std::vector<Ingredient> ingredients(qint64 dish)
     {
+        // Each dish is read once: its rows move out of the store.
         if (m_prefetched)
-            return m_ingredients.value(dish);
+            return m_ingredients.take(dish);
         std::vector<Ingredient> rows;
         db::Statement& s = m_source.connection().cached(
             m_ingredientSql + QStringLiteral(" WHERE 料理名ID = ? ORDER BY 材料ID"));
@@ -76,7 +77,7 @@ public:
     std::vector<Step> steps(qint64 dish)
     {
         if (m_prefetched)
-            return m_steps.value(dish);
+            return m_steps.take(dish);
         std::vector<Step> rows;
         db::Statement& s = m_source.connection().cached(
             m_stepSql + QStringLiteral(" WHERE 料理名ID = ? ORDER BY レシピID"));
@@ -108,6 +109,32 @@ QVariant sourceValue(const QVariant& listed)
     const qlonglong code = text.toLongLong(&ok);
     return ok ? QVariant(code) : listed;
 }
+
+// The undo pages of each dish's unit kept in memory for the run, not in a
+// temporary file; the connection's own setting comes back afterwards.
+class MemoryTempStore {
+public:
+    explicit MemoryTempStore(db::Database& database) : m_database(database)
+    {
+        db::Statement current = database.prepare(QStringLiteral("PRAGMA temp_store"));
+        if (current.step())
+            m_previous = int(current.columnInt64(0));
+        database.prepare(QStringLiteral("PRAGMA temp_store = MEMORY")).run();
+    }
+    ~MemoryTempStore()
+    {
+        try {
+            m_database.prepare(QStringLiteral("PRAGMA temp_store = %1").arg(m_previous)).run();
+        } catch (...) {
+        }
+    }
+    MemoryTempStore(const MemoryTempStore&) = delete;
+    MemoryTempStore& operator=(const MemoryTempStore&) = delete;
+
+private:
+    db::Database& m_database;
+    int m_previous = 0;
+};
 
 bool stepHasRow(db::Statement& s)
 {
@@ -144,6 +171,7 @@ DishTransfer::Outcome DishTransfer::run(const std::vector<DishRef>& dishes, cons
     db::Database& source = toSystem ? m_option : m_system;
     Outcome outcome;
 
+    MemoryTempStore tempStore(target);
     DishNameIndex names(target, schema::table::Dishes, QStringLiteral("料理名"));
     SourceRows rows(source, dishes);
 
