@@ -3,18 +3,38 @@
 #include "exchange/screens/Form_UT1.h"
 #include "exchange/screens/Form_UT5.h"
 #include "foods/screens/Form_UT2.h"
+#include "maintenance/LegacyOptionFile.h"
 #include "maintenance/screens/Form_UT3.h"
 #include "maintenance/screens/Form_UT4.h"
 #include "platform/desktop/ModalSeam.h"
+#include "platform/legacy/ReaderSource.h"
 #include "schema/Session.h"
 #include "shell/F_FileSel.h"
 #include "shell/Form_UT0.h"
+
+namespace {
+
+// Legacy option files are read through a converted copy, made by the legacy
+// reader in a process of its own.
+ExchangeScreen::LegacyConverter legacyOptionConverter()
+{
+    return [](const QString& path, std::shared_ptr<void>& hold) {
+        legacy::ReaderSource source(path);
+        std::shared_ptr<maintenance::LegacyOptionFile> file =
+            maintenance::LegacyOptionFile::convert(path, source);
+        hold = file;
+        return file->path();
+    };
+}
+
+} // namespace
 
 ScreenOpeners programScreens()
 {
     ScreenOpeners openers;
     openers.setButton(0, [](Form_UT0& menu) {
         Form_UT1 screen(menu.session(), &menu.progress(), &menu);
+        screen.setLegacyConverter(legacyOptionConverter());
         showModal(screen);
     });
     openers.setButton(1, [](Form_UT0& menu) {
@@ -31,6 +51,7 @@ ScreenOpeners programScreens()
     });
     openers.setButton(5, [](Form_UT0& menu) {
         Form_UT5 screen(menu.session(), &menu.progress(), &menu);
+        screen.setLegacyConverter(legacyOptionConverter());
         showModal(screen);
     });
     openers.setFileSel([](Form_UT0& menu) {

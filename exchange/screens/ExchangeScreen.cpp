@@ -15,12 +15,14 @@
 #include "platform/desktop/StatusLine.h"
 #include "platform/desktop/Twips.h"
 #include "platform/grid/FlexGrid.h"
+#include "platform/legacy/JetFile.h"
 #include "schema/GridRecord.h"
 #include "schema/Schema.h"
 #include "schema/Session.h"
 #include "schema/SetRowColor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
@@ -208,11 +210,27 @@ void ExchangeScreen::Form_Load()
     endProgress();
 }
 
+QString ExchangeScreen::legacyRefusalText()
+{
+    return QStringLiteral("旧形式（Jet）の外部ファイルには書き込めません。取込みのみできます。"
+                          "書き出すには新しい外部ファイルを作成してください。");
+}
+
 void ExchangeScreen::G_R_Iti_Set(const QString& path)
 {
+    // A legacy file is read through a converted copy of ours; the list reload
+    // after a copy names that copy and keeps it.
+    QString readable = path;
+    std::shared_ptr<void> hold = path == m_optionPath ? m_legacyHold : nullptr;
+    if (legacy::jetFormat(path) != legacy::JetFormat::None) {
+        if (!m_legacyConverter)
+            db::raise(db::err::UnrecognisedFormat, QDir::toNativeSeparators(path));
+        HourglassCursor hourglass;
+        readable = m_legacyConverter(path, hold);
+    }
     std::vector<ListLoader::Row> rows;
     {
-        auto option = OptionFile::require(path);
+        auto option = OptionFile::require(readable);
         rows = ListLoader::rows(*option, m_design.optionQuery, m_design.optionCountQuery,
                                 m_design.sourceCol - FirstFieldCol, startProgress(ProgressFrom));
         endProgress();
@@ -234,7 +252,8 @@ void ExchangeScreen::G_R_Iti_Set(const QString& path)
         grid.setRow(1);
     applyColumnLayout(grid);
     grid.setRedraw(true);
-    m_optionPath = path;
+    m_optionPath = readable;
+    m_legacyHold = std::move(hold);
     // A new list has no ticks.
     SelCnt2 = 0;
     showCounters();
@@ -328,6 +347,10 @@ void ExchangeScreen::grid_Click(FlexGrid& grid)
 
 void ExchangeScreen::Command1_Click()
 {
+    if (showsLegacyFile()) {
+        MessageService::notice(legacyRefusalText());
+        return;
+    }
     if (SelCnt1 > 0)
         copyToOption();
     else
@@ -344,6 +367,10 @@ void ExchangeScreen::Command2_Click()
 
 void ExchangeScreen::Command3_Click()
 {
+    if (showsLegacyFile()) {
+        MessageService::notice(legacyRefusalText());
+        return;
+    }
     if (SelCnt2 == 0) {
         MessageService::notice(m_design.nothingToDelete);
         return;

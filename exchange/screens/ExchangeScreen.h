@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,16 @@ public:
 
     static QString counterText(qint32 count);
 
+    // Makes a legacy (Jet) option file readable: converts it into a temporary
+    // option file of ours, returns that file's path and fills hold with what
+    // keeps it in being. Raises db::Error. Without one, legacy files are refused.
+    using LegacyConverter =
+        std::function<QString(const QString& legacyPath, std::shared_ptr<void>& hold)>;
+    void setLegacyConverter(LegacyConverter converter) { m_legacyConverter = std::move(converter); }
+    // True while the option list shows a legacy file: it is only read from.
+    bool showsLegacyFile() const { return m_legacyHold != nullptr; }
+    static QString legacyRefusalText();
+
 protected:
     // progress is the menu window's bar, driven while lists load and long
     // copies run; it may be null.
@@ -153,5 +164,8 @@ private:
     Session& m_session;
     Progress* m_progress;
     QString m_optionPath;
+    LegacyConverter m_legacyConverter;
+    // The converted copy of a legacy file the option list shows.
+    std::shared_ptr<void> m_legacyHold;
     bool m_centred = false;
 };

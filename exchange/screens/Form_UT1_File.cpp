@@ -5,6 +5,7 @@
 #include "exchange/screens/Form_UT1_New.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/legacy/JetFile.h"
 #include "platform/desktop/DriveListBox.h"
 #include "platform/desktop/FileListBox.h"
 #include "platform/desktop/FolderListBox.h"
@@ -121,12 +122,15 @@ void Form_UT1_File::SelectExternalFile()
     // QDir puts exactly one separator between folder and name, the root included.
     ExternalDBPath = QDir(folder).filePath(name);
     try {
-        auto option = OptionFile::open(ExternalDBPath);
-        if (!option) {
-            MessageService::notice(OptionFile::notOptionFileText());
-            return;
+        // A legacy file is checked by the screen, on the copy it converts.
+        if (legacy::jetFormat(ExternalDBPath) == legacy::JetFormat::None) {
+            auto option = OptionFile::open(ExternalDBPath);
+            if (!option) {
+                MessageService::notice(OptionFile::notOptionFileText());
+                return;
+            }
+            option->Close();
         }
-        option->Close();
         remember(folder);
         if (m_screen && (OyaForm == 1 || OyaForm == 2)) {
             m_screen->G_R_Iti_Set(ExternalDBPath);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCryptographicHash>
 #include <QTest>
 
 using namespace exfix;
@@ -43,6 +44,14 @@ int rowOf(const FlexGrid& grid, const QString& name)
             return row;
     }
     return -1;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 QStringList column(const FlexGrid& grid, int col)
@@ -522,6 +531,56 @@ private Q_SLOTS:
                        QStringLiteral("SELECT * FROM 料理名 WHERE 料理名 = '汁２' AND 配布元 = 2")),
                  1L);
         QVERIFY(!progress.percents.isEmpty());
+    }
+
+    // A legacy option file is listed through its converted copy and only
+    // read: export and deletion are refused and write nothing; without a
+    // converter the file is refused.
+    void aLegacyOptionFileIsOnlyReadFrom()
+    {
+        const QString legacyFile = optionPath(QStringLiteral("Old.mdb"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("WQS_TEST_DATA") +
+                                QStringLiteral("/legacy-jet/jet4-types.mdb"),
+                            legacyFile));
+        QFile::setPermissions(legacyFile, QFile::ReadOwner | QFile::WriteOwner);
+        const QString converted = makeOption(QStringLiteral("converted.mdb"),
+                                             {{QStringLiteral("鍋"), 2}, {QStringLiteral("汁"), 1}});
+        const QByteArray before = fileHash(legacyFile);
+        QStringList asked;
+        {
+            Form_UT1 screen(m_session, nullptr);
+            screen.setLegacyConverter([&](const QString& path, std::shared_ptr<void>& hold) {
+                asked << path;
+                hold = std::make_shared<int>(0);
+                return converted;
+            });
+            QVERIFY(choose(screen, QStringLiteral("Old.mdb")));
+            QCOMPARE(asked, QStringList{legacyFile});
+            QVERIFY(screen.showsLegacyFile());
+            QStringList listed = column(*screen.vsGrid2, Form_UT1::ColName);
+            listed.sort();
+            QStringList expected{QStringLiteral("鍋"), QStringLiteral("汁")};
+            expected.sort();
+            QCOMPARE(listed, expected);
+            screen.vsGrid2->setCellChecked(1, 1, true);
+            screen.SelCnt2 = 1;
+            m_messages->clear();
+            screen.Command1->click();
+            screen.Command3->click();
+            QCOMPARE(m_messages->texts(),
+                     (QStringList{ExchangeScreen::legacyRefusalText(),
+                                  ExchangeScreen::legacyRefusalText()}));
+            auto option = OptionFile::require(converted);
+            QCOMPARE(count(*option, QStringLiteral("SELECT * FROM 料理名")), 2L);
+        }
+        QCOMPARE(fileHash(legacyFile), before);
+
+        m_messages->clear();
+        Form_UT1 plain(m_session, nullptr);
+        QVERIFY(!choose(plain, QStringLiteral("Old.mdb")));
+        QVERIFY(!plain.showsLegacyFile());
+        QCOMPARE(m_messages->boxes().size(), size_t(1));
+        QVERIFY(m_messages->boxes()[0].text.startsWith(QStringLiteral("Error 3343：")));
     }
 
     void deletionRemovesExactlyTheTickedDishes()
