@@ -67,6 +67,7 @@ class TestDishScreen : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    std::unique_ptr<Settings::ScopedFolder> m_settings;
     int m_case = 0;
     Session m_session;
     qint64 m_category = 0;
@@ -109,7 +110,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        Settings::setFolder(m_dir.filePath(QStringLiteral("config")));
+        m_settings =
+            std::make_unique<Settings::ScopedFolder>(m_dir.filePath(QStringLiteral("config")));
     }
 
     void init()
