@@ -20,6 +20,7 @@
 #include "schema/FieldRoutines.h"
 #include "schema/GridRecord.h"
 #include "schema/Schema.h"
+#include "schema/Session.h"
 #include "schema/SetRowColor.h"
 
 #include <QApplication>
@@ -283,7 +284,9 @@ void fillGrid(db::Database& database, FlexGrid& grid)
 void BM_FoodScreenOpen(benchmark::State& state)
 {
     const Files& f = files();
-    auto system = db::DBEngine::instance().OpenDatabase(f.bigSystem, true, false, systemConnect());
+    Session session;
+    session.SysDB = db::DBEngine::instance().OpenDatabase(f.bigSystem, true, false, systemConnect());
+    db::Database* system = session.SysDB.get();
     ScriptedMessageService messages;
     double screen = 0, grid = 0;
     int rows = 0;
@@ -295,7 +298,7 @@ void BM_FoodScreenOpen(benchmark::State& state)
             grid += secondsSince(start);
         }
         start = Clock::now();
-        Form_UT5 form(*system, nullptr);
+        Form_UT5 form(session, nullptr);
         const double seconds = secondsSince(start);
         state.SetIterationTime(seconds);
         screen += seconds;

@@ -110,8 +110,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_settings =
-            std::make_unique<Settings::ScopedFolder>(m_dir.filePath(QStringLiteral("config")));
+        m_settings = std::make_unique<Settings::ScopedFolder>(m_dir.filePath(QStringLiteral("config")));
     }
 
     void init()

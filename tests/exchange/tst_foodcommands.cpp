@@ -90,10 +90,11 @@ private Q_SLOTS:
             foodex::insertFood(*system,
                                foodex::food(QStringLiteral("禁止"), QStringLiteral("生"), 3));
         }
-        Settings::setFolder(config());
-        QVERIFY(Settings::save(QStringLiteral("WQS_VU130"), QStringLiteral("StUp"),
-                               QStringLiteral("DBPath"), m_system));
-        Settings::setFolder({});
+        {
+            const Settings::ScopedFolder settings(config());
+            QVERIFY(Settings::save(QStringLiteral("WQS_VU130"), QStringLiteral("StUp"),
+                                   QStringLiteral("DBPath"), m_system));
+        }
     }
 
     void exportTakesOnlyWhatMayGoOut()

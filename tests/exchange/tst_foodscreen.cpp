@@ -23,6 +23,7 @@ class TestFoodScreen : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    std::unique_ptr<Settings::ScopedFolder> m_settings;
     int m_files = 0;
     Session m_session;
     std::unique_ptr<db::Database>& m_system = m_session.SysDB;
@@ -65,7 +66,7 @@ class TestFoodScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { Settings::setFolder(m_dir.filePath(QStringLiteral("config"))); }
+    void initTestCase() { m_settings = std::make_unique<Settings::ScopedFolder>(m_dir.filePath(QStringLiteral("config"))); }
 
     void init()
     {

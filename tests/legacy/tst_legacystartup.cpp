@@ -6,6 +6,7 @@
 #include "schema/Schema.h"
 #include "schema/Session.h"
 #include "shell/Form_UT0.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,6 +57,8 @@ class TestLegacyStartup : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedMessageService> m_messages;
+    std::unique_ptr<Settings::ScopedFolder> m_settings;
+    std::unique_ptr<SingleInstance::ScopedFolder> m_locks;
     QString m_path;
     QByteArray m_original;
 
@@ -64,7 +67,7 @@ class TestLegacyStartup : public QObject {
     bool dataButtonsEnabled(const Form_UT0& menu) const
     {
         for (int index : Form_UT0::DataButtons) {
-            if (!menu.Command1[size_t(index)]->isEnabled())
+            if (!shelltest::menuButton(menu, index)->isEnabled())
                 return false;
         }
         return true;
@@ -75,9 +78,9 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("prog")));
-        Settings::setFolder(m_dir->filePath(QStringLiteral("config")));
-        SingleInstance::setFolder(m_dir->path());
-        Form_UT0::setProgramFolder(m_dir->filePath(QStringLiteral("prog")));
+        m_settings =
+            std::make_unique<Settings::ScopedFolder>(m_dir->filePath(QStringLiteral("config")));
+        m_locks = std::make_unique<SingleInstance::ScopedFolder>(m_dir->path());
         m_messages = std::make_unique<ScriptedMessageService>();
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("db")));
         m_path = QDir(dbFolder()).filePath(QStringLiteral("WQSD13.mdb"));
@@ -92,9 +95,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_messages.reset();
-        Form_UT0::setProgramFolder({});
-        SingleInstance::setFolder({});
-        Settings::setFolder({});
+        m_locks.reset();
+        m_settings.reset();
         QDir::setCurrent(QDir::tempPath());
         m_dir.reset();
     }
@@ -103,6 +105,7 @@ private Q_SLOTS:
     {
         Session session;
         Form_UT0 menu(session);
+        menu.setProgramFolder(m_dir->filePath(QStringLiteral("prog")));
         menu.setLegacySourceMaker(systemSource);
         QVERIFY(menu.Form_Load());
 
@@ -129,6 +132,7 @@ private Q_SLOTS:
         m_messages->answerNext(MessageService::Answer::Cancel);
         Session session;
         Form_UT0 menu(session);
+        menu.setProgramFolder(m_dir->filePath(QStringLiteral("prog")));
         menu.setLegacySourceMaker(systemSource);
         QVERIFY(menu.Form_Load());
         QCOMPARE(m_messages->boxes().size(), size_t(1));

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 #include "foods/screens/Form_UT2.h"
+#include "foods/FoodUsage.h"
 #include "foods/screens/Form_UT2_Kakunin.h"
 #include "foods/screens/Form_UT2_Tuika.h"
 #include "maintenance/screens/Form_UT3.h"
@@ -50,9 +51,11 @@ class TestHelp : public QObject {
         if (name == QLatin1String("Form_UT2"))
             return std::unique_ptr<QWidget>(new Form_UT2(m_session, &menu.progress(), &menu));
         if (name == QLatin1String("Form_UT2_Tuika"))
-            return std::make_unique<Form_UT2_Tuika>(foodList());
+            return std::make_unique<Form_UT2_Tuika>(m_session, Form_UT2_Tuika::Request{},
+                                                    &foodList());
         if (name == QLatin1String("Form_UT2_Kakunin"))
-            return std::make_unique<Form_UT2_Kakunin>(foodList());
+            return std::make_unique<Form_UT2_Kakunin>(QStringLiteral("こめ"), QStringLiteral("生"),
+                                                      FoodUsage{}, &foodList());
         if (name == QLatin1String("Form_UT3"))
             return std::make_unique<Form_UT3>(m_session, &menu);
         if (name == QLatin1String("Form_UT4"))
