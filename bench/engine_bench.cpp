@@ -8,16 +8,14 @@
 #include "foods/FoodUsage.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
-#include "platform/desktop/MessageService.h"
 #include "platform/db/Statement.h"
+#include "platform/desktop/MessageService.h"
 #include "schema/FieldRoutines.h"
 #include "schema/Schema.h"
 
 #include <QTemporaryDir>
-
-#include <optional>
-
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace {
 
@@ -29,10 +27,12 @@ db::Database& foodsWithNumbersTaken()
         auto d = db::DBEngine::instance().defaultWorkspace().CreateDatabase(
             dir.filePath(QStringLiteral("numbers.mdb")), db::dbLangJapanese);
         d->appendTableDef(schema::tableDef(*d, schema::systemFoodTable()));
-        d->appendIndex(schema::table::Foods, {QStringLiteral("食品番号"), {QStringLiteral("食品番号")}, false, false});
+        d->appendIndex(schema::table::Foods,
+                       {QStringLiteral("食品番号"), {QStringLiteral("食品番号")}, false, false});
         db::Transaction tx(*d);
-        db::Statement insert = d->prepare(QStringLiteral(
-            "INSERT INTO 成分表 (食品番号, 食品群, 食品名, 細分, 廃棄率) VALUES (?, '穀類', ?, 'x', 0)"));
+        db::Statement insert =
+            d->prepare(QStringLiteral("INSERT INTO 成分表 (食品番号, 食品群, 食品名, 細分, 廃棄率) "
+                                      "VALUES (?, '穀類', ?, 'x', 0)"));
         for (int n = 1; n <= schema::LastFoodNumber; ++n) {
             if (n != 77777)
                 insert.run({schema::foodNumber(n), QString::number(n)});
@@ -100,8 +100,9 @@ void usage(benchmark::State& state, bool busiest)
 {
     const BigDatabase* big = bigDatabase();
     if (!big) {
-        state.SkipWithError("set WQS_BENCH_BIG_DB to a database made by wqs-sampledb --foods 100000 "
-                            "--diet-rows 3000000");
+        state.SkipWithError(
+            "set WQS_BENCH_BIG_DB to a database made by wqs-sampledb --foods 100000 "
+            "--diet-rows 3000000");
         return;
     }
     // Opened for this benchmark only: the others open the same file exclusively.

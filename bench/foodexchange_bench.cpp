@@ -285,7 +285,8 @@ void BM_FoodScreenOpen(benchmark::State& state)
 {
     const Files& f = files();
     Session session;
-    session.SysDB = db::DBEngine::instance().OpenDatabase(f.bigSystem, true, false, systemConnect());
+    session.SysDB =
+        db::DBEngine::instance().OpenDatabase(f.bigSystem, true, false, systemConnect());
     db::Database* system = session.SysDB.get();
     ScriptedMessageService messages;
     double screen = 0, grid = 0;

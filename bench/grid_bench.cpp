@@ -4,13 +4,13 @@
 // one is made in a temporary folder.
 #include "platform/db/Database.h"
 #include "platform/db/DbEngine.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "platform/grid/FlexGrid.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridStore.h"
-#include "platform/db/Recordset.h"
-#include "platform/db/Statement.h"
-#include "schema/Schema.h"
 #include "schema/GridRecord.h"
+#include "schema/Schema.h"
 #include "schema/SetRowColor.h"
 
 #include <QDir>

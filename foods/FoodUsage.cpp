@@ -4,7 +4,6 @@
 #include "platform/db/Recordset.h"
 
 #include <QDateTime>
-
 #include <functional>
 
 namespace {
@@ -45,8 +44,10 @@ FoodUsage FoodUsage::find(db::Database& database, qint32 foodId)
     {
         auto rs = database.OpenRecordset(
             QStringLiteral("SELECT 氏名, 日付 FROM") +
-                QStringLiteral(" (個人データ INNER JOIN 健康状態管理 ON 個人データ.氏名ID = 健康状態管理.氏名ID)") +
-                QStringLiteral(" INNER JOIN 摂取食品 ON 健康状態管理.健康状態管理ID = 摂取食品.健康状態管理ID") +
+                QStringLiteral(" (個人データ INNER JOIN 健康状態管理 ON 個人データ.氏名ID = "
+                               "健康状態管理.氏名ID)") +
+                QStringLiteral(" INNER JOIN 摂取食品 ON 健康状態管理.健康状態管理ID = "
+                               "摂取食品.健康状態管理ID") +
                 QStringLiteral(" WHERE 摂取食品.成分表ID=?;"),
             db::dbOpenDynaset, {foodId});
         usage.dietCount = collect(*rs, usage.dietRecords, [](db::Recordset& r) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 
 // Fills FieldNames with the names of the food table's first 50 fields, in table

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QString>
-
 #include <vector>
 
 namespace db {
@@ -70,10 +69,10 @@ db::TableDef tableDef(const db::Database& database, const Table& table);
 
 // Distribution source 配布元 of foods and dishes.
 enum DistributionSource : int {
-    InitialData = 0,       // came with the main application (red)
-    UserData = 1,          // made with this utility (green)
-    Redistributable = 2,   // optional data, may be passed on (cyan)
-    NoChangeNoRedist = 3,  // may be neither changed nor passed on (yellow)
+    InitialData = 0,      // came with the main application (red)
+    UserData = 1,         // made with this utility (green)
+    Redistributable = 2,  // optional data, may be passed on (cyan)
+    NoChangeNoRedist = 3, // may be neither changed nor passed on (yellow)
 };
 
 // The marker-cell colour of a row by its code; any other code is red.

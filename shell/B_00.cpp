@@ -11,7 +11,7 @@
 short GetPasswordCheck(const Session& session)
 {
     auto database = db::DBEngine::instance().OpenDatabase(session.DBPath, false, false,
-                                                             session.systemConnect());
+                                                          session.systemConnect());
     auto check =
         database->OpenRecordset(QStringLiteral("SELECT * FROM USERCHECK"), db::dbOpenDynaset);
     check->MoveFirst();

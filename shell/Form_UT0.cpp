@@ -6,12 +6,12 @@
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/HourglassCursor.h"
 #include "platform/desktop/Look.h"
-#include "platform/legacy/JetFile.h"
-#include "platform/legacy/ReaderSource.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/ProgressBarProgress.h"
 #include "platform/desktop/StatusLine.h"
 #include "platform/desktop/Twips.h"
+#include "platform/legacy/JetFile.h"
+#include "platform/legacy/ReaderSource.h"
 #include "schema/Session.h"
 
 #include <QApplication>

@@ -123,8 +123,7 @@ StartUp::Outcome StartUp::openDatabase()
             outcome.message = commonError(e.number(), e.description());
             return outcome;
         } catch (const std::bad_alloc&) {
-            outcome.message =
-                commonError(db::err::OutOfMemory, db::describe(db::err::OutOfMemory));
+            outcome.message = commonError(db::err::OutOfMemory, db::describe(db::err::OutOfMemory));
             return outcome;
         }
         outcome = Outcome{};

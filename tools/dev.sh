@@ -10,7 +10,8 @@ top=$(pwd)
 build="$top/build"
 
 packages="cmake g++ make pkg-config qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgl-dev libsqlite3-dev sqlite3
-libicu-dev libbenchmark-dev fonts-ipafont-gothic qt6-translations-l10n mdbtools-dev mdbtools"
+libicu-dev libbenchmark-dev fonts-ipafont-gothic qt6-translations-l10n mdbtools-dev mdbtools
+clang-format"
 
 install_packages() {
     missing=""

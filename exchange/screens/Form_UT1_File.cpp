@@ -5,7 +5,6 @@
 #include "exchange/screens/Form_UT1_New.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
-#include "platform/legacy/JetFile.h"
 #include "platform/desktop/DriveListBox.h"
 #include "platform/desktop/FileListBox.h"
 #include "platform/desktop/FolderListBox.h"
@@ -15,6 +14,7 @@
 #include "platform/desktop/ModalSeam.h"
 #include "platform/desktop/Settings.h"
 #include "platform/desktop/Twips.h"
+#include "platform/legacy/JetFile.h"
 #include "schema/Schema.h"
 
 #include <QDir>

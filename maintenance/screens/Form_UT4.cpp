@@ -6,8 +6,8 @@
 #include "platform/desktop/HourglassCursor.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
-#include "schema/Session.h"
 #include "platform/desktop/Twips.h"
+#include "schema/Session.h"
 
 #include <QLabel>
 #include <QPushButton>

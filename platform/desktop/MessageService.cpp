@@ -78,8 +78,8 @@ MessageService::Answer QtMessageService::show(const QString& text, Buttons butto
     return box.exec() == QMessageBox::Cancel ? Answer::Cancel : Answer::Ok;
 }
 
-MessageService::Answer ScriptedMessageService::show(const QString& text, Buttons buttons,
-                                                    Icon icon, const QString& title)
+MessageService::Answer ScriptedMessageService::show(const QString& text, Buttons buttons, Icon icon,
+                                                    const QString& title)
 {
     Answer answer = Answer::Ok;
     if (buttons == Buttons::OkCancel && !m_answers.empty()) {

@@ -9,7 +9,6 @@
 #include <QRect>
 #include <QScreen>
 #include <QSize>
-
 #include <cmath>
 
 namespace twips {

@@ -14,12 +14,12 @@
 #include "schema/Session.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCryptographicHash>
 #include <QTest>
 
 using namespace exfix;
@@ -119,7 +119,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_settings = std::make_unique<Settings::ScopedFolder>(m_dir.filePath(QStringLiteral("config")));
+        m_settings =
+            std::make_unique<Settings::ScopedFolder>(m_dir.filePath(QStringLiteral("config")));
     }
 
     void init()
@@ -543,8 +544,9 @@ private Q_SLOTS:
                                 QStringLiteral("/legacy-jet/jet4-types.mdb"),
                             legacyFile));
         QFile::setPermissions(legacyFile, QFile::ReadOwner | QFile::WriteOwner);
-        const QString converted = makeOption(QStringLiteral("converted.mdb"),
-                                             {{QStringLiteral("鍋"), 2}, {QStringLiteral("汁"), 1}});
+        const QString converted =
+            makeOption(QStringLiteral("converted.mdb"),
+                       {{QStringLiteral("鍋"), 2}, {QStringLiteral("汁"), 1}});
         const QByteArray before = fileHash(legacyFile);
         QStringList asked;
         {
@@ -567,9 +569,8 @@ private Q_SLOTS:
             m_messages->clear();
             screen.Command1->click();
             screen.Command3->click();
-            QCOMPARE(m_messages->texts(),
-                     (QStringList{ExchangeScreen::legacyRefusalText(),
-                                  ExchangeScreen::legacyRefusalText()}));
+            QCOMPARE(m_messages->texts(), (QStringList{ExchangeScreen::legacyRefusalText(),
+                                                       ExchangeScreen::legacyRefusalText()}));
             auto option = OptionFile::require(converted);
             QCOMPARE(count(*option, QStringLiteral("SELECT * FROM 料理名")), 2L);
         }

@@ -7,8 +7,8 @@
 #include "platform/desktop/ModalSeam.h"
 #include "platform/desktop/ProgressBarProgress.h"
 #include "platform/desktop/Settings.h"
-#include "schema/Session.h"
 #include "platform/grid/FlexGrid.h"
+#include "schema/Session.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +66,11 @@ class TestFoodScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_settings = std::make_unique<Settings::ScopedFolder>(m_dir.filePath(QStringLiteral("config"))); }
+    void initTestCase()
+    {
+        m_settings =
+            std::make_unique<Settings::ScopedFolder>(m_dir.filePath(QStringLiteral("config")));
+    }
 
     void init()
     {

@@ -15,7 +15,8 @@ class TestFoodStore : public QObject {
 
     std::unique_ptr<db::Database> database()
     {
-        return fixture::createSystemDatabase(m_dir.filePath(QStringLiteral("s%1.mdb").arg(++m_files)));
+        return fixture::createSystemDatabase(
+            m_dir.filePath(QStringLiteral("s%1.mdb").arg(++m_files)));
     }
 
     static FoodEntry entry(const QString& name, const QString& subdivision)
@@ -45,7 +46,7 @@ private Q_SLOTS:
         auto db = database();
         FoodEntry e = entry(QStringLiteral(" こめ"), QStringLiteral("玄米"));
         e[FoodEntry::Energy] = QStringLiteral("100");
-        e[FoodEntry::FirstNutrient] = QStringLiteral("  "); // 水分 blank
+        e[FoodEntry::FirstNutrient] = QStringLiteral("  ");         // 水分 blank
         e[FoodEntry::FirstNutrient + 1] = QStringLiteral("12.345"); // たんぱく質 as typed
         e[FoodEntry::FirstRemark] = QStringLiteral("備考です");
         const qint32 id = FoodStore::insertFood(*db, e);
@@ -122,7 +123,9 @@ private Q_SLOTS:
     void failedSaveWritesNothing()
     {
         auto db = database();
-        FoodEntry e = entry(QStringLiteral("名前が長すぎる食品名は三十文字を超えると保存できないのです"), QStringLiteral("x"));
+        FoodEntry e =
+            entry(QStringLiteral("名前が長すぎる食品名は三十文字を超えると保存できないのです"),
+                  QStringLiteral("x"));
         e[FoodEntry::Name] += QStringLiteral("あいうえお");
         QVERIFY_THROWS_EXCEPTION(db::Error, FoodStore::insertFood(*db, e));
         QCOMPARE(fixture::count(*db, QStringLiteral("SELECT * FROM 成分表")), 0L);
@@ -137,11 +140,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subdivision");
         QTest::addColumn<bool>("exceptSelf");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("same") << QStringLiteral("O'Brien's") << QStringLiteral("ベーコン") << false << true;
-        QTest::newRow("blanks around") << QStringLiteral(" O'Brien's ") << QStringLiteral("ベーコン ") << false << true;
-        QTest::newRow("letter case") << QStringLiteral("o'brien's") << QStringLiteral("ベーコン") << false << true;
-        QTest::newRow("other sub-division") << QStringLiteral("O'Brien's") << QStringLiteral("生") << false << false;
-        QTest::newRow("itself when changing") << QStringLiteral("O'Brien's") << QStringLiteral("ベーコン") << true << false;
+        QTest::newRow("same") << QStringLiteral("O'Brien's") << QStringLiteral("ベーコン") << false
+                              << true;
+        QTest::newRow("blanks around")
+            << QStringLiteral(" O'Brien's ") << QStringLiteral("ベーコン ") << false << true;
+        QTest::newRow("letter case")
+            << QStringLiteral("o'brien's") << QStringLiteral("ベーコン") << false << true;
+        QTest::newRow("other sub-division")
+            << QStringLiteral("O'Brien's") << QStringLiteral("生") << false << false;
+        QTest::newRow("itself when changing")
+            << QStringLiteral("O'Brien's") << QStringLiteral("ベーコン") << true << false;
     }
     void duplicateNames()
     {
@@ -150,16 +158,20 @@ private Q_SLOTS:
         QFETCH(bool, exceptSelf);
         QFETCH(bool, taken);
         auto db = database();
-        const qint32 id = fixture::addFood(*db, QStringLiteral("O'Brien's"), QStringLiteral("ベーコン"), 1);
-        QCOMPARE(FoodStore::nameTaken(*db, name, subdivision, exceptSelf ? std::optional<qint32>(id) : std::nullopt),
+        const qint32 id =
+            fixture::addFood(*db, QStringLiteral("O'Brien's"), QStringLiteral("ベーコン"), 1);
+        QCOMPARE(FoodStore::nameTaken(*db, name, subdivision,
+                                      exceptSelf ? std::optional<qint32>(id) : std::nullopt),
                  taken);
     }
 
     void usageListsAreCappedWithTheTrueCount()
     {
         auto db = database();
-        const qint32 food = fixture::addFood(*db, QStringLiteral("たまねぎ"), QStringLiteral("生"), 1);
-        const qint32 other = fixture::addFood(*db, QStringLiteral("にんじん"), QStringLiteral("生"), 1);
+        const qint32 food =
+            fixture::addFood(*db, QStringLiteral("たまねぎ"), QStringLiteral("生"), 1);
+        const qint32 other =
+            fixture::addFood(*db, QStringLiteral("にんじん"), QStringLiteral("生"), 1);
         for (int i = 1; i <= 12; ++i)
             fixture::addDish(*db, QStringLiteral("料理%1").arg(i), {food, other});
         const qint32 person = fixture::addPerson(*db, QStringLiteral("山田太郎"));
@@ -175,30 +187,41 @@ private Q_SLOTS:
         QCOMPARE(dishes.dietCount, 0L);
 
         const FoodUsage diet = FoodUsage::find(*db, other);
-        QCOMPARE(diet.dietRecords,
-                 (QStringList{QStringLiteral("2002年04月01日(山田太郎)"), QStringLiteral("2002年04月02日(山田太郎)"),
-                              QStringLiteral("2002年12月24日(山田太郎)")}));
+        QCOMPARE(diet.dietRecords, (QStringList{QStringLiteral("2002年04月01日(山田太郎)"),
+                                                QStringLiteral("2002年04月02日(山田太郎)"),
+                                                QStringLiteral("2002年12月24日(山田太郎)")}));
         QCOMPARE(diet.dietCount, 3L);
 
-        const qint32 unused = fixture::addFood(*db, QStringLiteral("ごぼう"), QStringLiteral("生"), 1);
+        const qint32 unused =
+            fixture::addFood(*db, QStringLiteral("ごぼう"), QStringLiteral("生"), 1);
         QVERIFY(!FoodUsage::find(*db, unused).used());
     }
 
     void deletingAFoodTakesItsDietRowsAndIngredientsInOneUnit()
     {
         auto db = database();
-        const qint32 food = fixture::addFood(*db, QStringLiteral("たまねぎ"), QStringLiteral("生"), 1);
-        const qint32 other = fixture::addFood(*db, QStringLiteral("にんじん"), QStringLiteral("生"), 1);
+        const qint32 food =
+            fixture::addFood(*db, QStringLiteral("たまねぎ"), QStringLiteral("生"), 1);
+        const qint32 other =
+            fixture::addFood(*db, QStringLiteral("にんじん"), QStringLiteral("生"), 1);
         const qint32 dish = fixture::addDish(*db, QStringLiteral("カレー"), {food, other});
         const qint32 person = fixture::addPerson(*db, QStringLiteral("山田花子"));
         fixture::addDietRecord(*db, person, QDate(2003, 1, 1), {food, other});
 
         QCOMPARE(FoodDeletion::deleteFood(*db, food), FoodDeletion::Result::Deleted);
-        QCOMPARE(fixture::count(*db, QStringLiteral("SELECT * FROM 成分表 WHERE 成分表ID = ?"), {food}), 0L);
-        QCOMPARE(fixture::count(*db, QStringLiteral("SELECT * FROM 摂取食品 WHERE 成分表ID = ?"), {food}), 0L);
-        QCOMPARE(fixture::count(*db, QStringLiteral("SELECT * FROM 材料 WHERE 成分表ID = ?"), {food}), 0L);
+        QCOMPARE(
+            fixture::count(*db, QStringLiteral("SELECT * FROM 成分表 WHERE 成分表ID = ?"), {food}),
+            0L);
+        QCOMPARE(fixture::count(*db, QStringLiteral("SELECT * FROM 摂取食品 WHERE 成分表ID = ?"),
+                                {food}),
+                 0L);
+        QCOMPARE(
+            fixture::count(*db, QStringLiteral("SELECT * FROM 材料 WHERE 成分表ID = ?"), {food}),
+            0L);
         // Everything else stays.
-        QCOMPARE(fixture::count(*db, QStringLiteral("SELECT * FROM 材料 WHERE 料理名ID = ?"), {dish}), 1L);
+        QCOMPARE(
+            fixture::count(*db, QStringLiteral("SELECT * FROM 材料 WHERE 料理名ID = ?"), {dish}),
+            1L);
         QCOMPARE(fixture::count(*db, QStringLiteral("SELECT * FROM 摂取食品")), 1L);
 
         QCOMPARE(FoodDeletion::deleteFood(*db, food), FoodDeletion::Result::Vanished);

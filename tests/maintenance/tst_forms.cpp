@@ -73,7 +73,8 @@ class TestMaintenanceForms : public QObject {
         QDir().mkpath(folder);
         m_session.DBPath = folder + QStringLiteral("/WQSD13.mdb");
         copyFile(m_pristine, m_session.DBPath);
-        m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, exclusive, false, m_session.systemConnect());
+        m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, exclusive, false,
+                                                                m_session.systemConnect());
         return m_session.DBPath;
     }
 
@@ -167,7 +168,8 @@ private Q_SLOTS:
         if (form == 4) {
             m_session.closeSysDB();
             damage(path); // something a repair would change
-            m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, true, false, m_session.systemConnect());
+            m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, true, false,
+                                                                    m_session.systemConnect());
         }
         const QByteArray before = fileHash(path);
         db::Database* const open = m_session.SysDB.get();
@@ -225,7 +227,8 @@ private Q_SLOTS:
         const QString path = openCopy();
         m_session.closeSysDB();
         damage(path);
-        m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, true, false, m_session.systemConnect());
+        m_session.SysDB = db::DBEngine::instance().OpenDatabase(m_session.DBPath, true, false,
+                                                                m_session.systemConnect());
         ScriptedMessageService messages;
         run(Form_UT4(m_session));
         QCOMPARE(messages.texts(), (QStringList{Question4, Done4}));

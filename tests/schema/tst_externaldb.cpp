@@ -98,10 +98,11 @@ private Q_SLOTS:
         auto database = created(QStringLiteral("marker.mdb"));
         auto marker = database->OpenRecordset(QStringLiteral("確認"), db::dbOpenTable);
         QCOMPARE(marker->RecordCount(), 1L);
-        QCOMPARE(marker->Fields(QStringLiteral("確認")).Value().toString(), QStringLiteral("WQSGAIBU･RYOURI･KAKUNIN･13"));
+        QCOMPARE(marker->Fields(QStringLiteral("確認")).Value().toString(),
+                 QStringLiteral("WQSGAIBU･RYOURI･KAKUNIN･13"));
         QCOMPARE(marker->Fields(QStringLiteral("確認")).Value().toString().size(), 26);
-        for (const QString& table : {QStringLiteral("料理名"), QStringLiteral("材料"), QStringLiteral("レシピ"),
-                                     QStringLiteral("成分表")})
+        for (const QString& table : {QStringLiteral("料理名"), QStringLiteral("材料"),
+                                     QStringLiteral("レシピ"), QStringLiteral("成分表")})
             QCOMPARE(count(*database, table), 0L);
     }
 
@@ -113,25 +114,33 @@ private Q_SLOTS:
             dishes->AddNew();
             const QVariant id = dishes->Fields(QStringLiteral("料理名ID")).Value();
             dishes->Fields(QStringLiteral("料理分類")).setValue(QStringLiteral("主菜"));
-            dishes->Fields(QStringLiteral("料理名")).setValue(QStringLiteral("肉じゃが%1").arg(dish));
+            dishes->Fields(QStringLiteral("料理名"))
+                .setValue(QStringLiteral("肉じゃが%1").arg(dish));
             dishes->Fields(QStringLiteral("配布元")).setValue(1);
             dishes->Update();
             for (int i = 0; i < 3; ++i) {
-                database->Execute(QStringLiteral("INSERT INTO 材料 (料理名ID, 成分表ID, 分量, 調理法ID) VALUES (?, ?, ?, ?)"),
+                database->Execute(QStringLiteral("INSERT INTO 材料 (料理名ID, 成分表ID, 分量, "
+                                                 "調理法ID) VALUES (?, ?, ?, ?)"),
                                   {id, 100 + i, 50.5, 1});
-                database->Execute(QStringLiteral("INSERT INTO レシピ (料理名ID, 順番, 作り方, 写真ファイル) VALUES (?, ?, ?, '')"),
+                database->Execute(QStringLiteral("INSERT INTO レシピ (料理名ID, 順番, 作り方, "
+                                                 "写真ファイル) VALUES (?, ?, ?, '')"),
                                   {id, i + 1, QStringLiteral("煮る")});
             }
         }
         database->Execute(QStringLiteral("DELETE FROM 料理名 WHERE 料理名ID = ?"), {1});
         QCOMPARE(count(*database, QStringLiteral("材料")), 3L);
         QCOMPARE(count(*database, QStringLiteral("レシピ")), 3L);
-        QCOMPARE(database->OpenRecordset(QStringLiteral("SELECT * FROM 材料 WHERE 料理名ID = 1"))->RecordCount(), 0L);
+        QCOMPARE(database->OpenRecordset(QStringLiteral("SELECT * FROM 材料 WHERE 料理名ID = 1"))
+                     ->RecordCount(),
+                 0L);
         database->Execute(QStringLiteral("UPDATE 料理名 SET 料理名ID = 9 WHERE 料理名ID = 2"));
-        QCOMPARE(database->OpenRecordset(QStringLiteral("SELECT * FROM レシピ WHERE 料理名ID = 9"))->RecordCount(), 3L);
+        QCOMPARE(database->OpenRecordset(QStringLiteral("SELECT * FROM レシピ WHERE 料理名ID = 9"))
+                     ->RecordCount(),
+                 3L);
         // An ingredient of a dish that does not exist is refused.
         try {
-            database->Execute(QStringLiteral("INSERT INTO 材料 (料理名ID, 成分表ID, 分量, 調理法ID) VALUES (77, 1, 1, 1)"));
+            database->Execute(QStringLiteral(
+                "INSERT INTO 材料 (料理名ID, 成分表ID, 分量, 調理法ID) VALUES (77, 1, 1, 1)"));
             QFAIL("an orphan ingredient was stored");
         } catch (const db::Error& e) {
             QCOMPARE(e.number(), db::err::RelatedRecordRequired);

@@ -36,7 +36,8 @@ private Q_SLOTS:
         for (int r = 1; r < 4; ++r) {
             for (int c = 1; c < 6; ++c) {
                 if (r != 2 || c != 2)
-                    QVERIFY2(!grid.cellColor(r, c).isValid(), qPrintable(QStringLiteral("%1,%2").arg(r).arg(c)));
+                    QVERIFY2(!grid.cellColor(r, c).isValid(),
+                             qPrintable(QStringLiteral("%1,%2").arg(r).arg(c)));
             }
         }
         QCOMPARE(grid.row(), 2);

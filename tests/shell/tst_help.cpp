@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
-#include "foods/screens/Form_UT2.h"
 #include "foods/FoodUsage.h"
+#include "foods/screens/Form_UT2.h"
 #include "foods/screens/Form_UT2_Kakunin.h"
 #include "foods/screens/Form_UT2_Tuika.h"
 #include "maintenance/screens/Form_UT3.h"

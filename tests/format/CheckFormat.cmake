@@ -1,0 +1,18 @@
+# cmake -DCLANG_FORMAT=... -DSOURCE_DIR=... -P CheckFormat.cmake
+set(files)
+foreach(dir platform schema foods exchange maintenance shell filebox tools tests bench)
+    file(GLOB_RECURSE found ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
+    list(APPEND files ${found})
+endforeach()
+list(LENGTH files count)
+if(count LESS 100)
+    message(FATAL_ERROR "only ${count} files found below ${SOURCE_DIR}")
+endif()
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files}
+                RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    string(REGEX MATCHALL "[^\n]*: error: code should be clang-formatted" lines "${errors}")
+    string(REPLACE ";" "\n" lines "${lines}")
+    message(FATAL_ERROR "Files that differ from .clang-format (clang-format -i them):\n${lines}")
+endif()
+message(STATUS "${count} files formatted as .clang-format says")
