@@ -1,5 +1,6 @@
 #include "maintenance/screens/Form_UT4.h"
 
+#include "maintenance/Repair.h"
 #include "maintenance/SystemDatabase.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbError.h"
@@ -9,8 +10,10 @@
 #include "platform/desktop/Twips.h"
 #include "schema/Session.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <optional>
 
 Form_UT4::Form_UT4(Session& session, QWidget* parent)
@@ -52,6 +55,26 @@ void Form_UT4::Form_Load()
     unsetCursor();
 }
 
+QString Form_UT4::completionText(const maintenance::RepairReport& report)
+{
+    QString text = QStringLiteral("処理が完了しました。データの確認をしてください。");
+    if (report.intact)
+        return text;
+    // A rebuilt file: what each table kept and lost, and where the original is.
+    text += QLatin1Char('\n');
+    for (const maintenance::RepairReport::Table& t : report.tables) {
+        const qint64 lost = t.before >= 0 ? std::max<qint64>(t.before - t.recovered, 0) : 0;
+        text += QLatin1Char('\n') + QStringLiteral("%1: %2 件を復旧、%3 件を失いました")
+                                        .arg(t.table)
+                                        .arg(t.recovered)
+                                        .arg(lost);
+    }
+    if (!report.damagedCopy.isEmpty())
+        text += QStringLiteral("\n\n壊れていた元のファイル: ") +
+                QDir::toNativeSeparators(report.damagedCopy);
+    return text;
+}
+
 void Form_UT4::Command1_Click()
 {
     if (!MessageService::confirm(QStringLiteral("データベースを修復を試みます。よろしいですか。")))
@@ -62,9 +85,9 @@ void Form_UT4::Command1_Click()
         hourglass.emplace();
         m_session.closeSysDB();
         closed = true;
-        // The repair takes the file name only; the engine's repair handler does the work.
-        db::DBEngine::instance().RepairDatabase(m_session.DBPath);
-        MessageService::notice(QStringLiteral("処理が完了しました。データの確認をしてください。"));
+        const maintenance::RepairReport report =
+            maintenance::Repair(m_session.DBPath, m_session.DBPassword).run();
+        MessageService::notice(completionText(report));
         maintenance::reopenSystemDatabase(m_session);
     } catch (const db::Error& e) {
         hourglass.reset();

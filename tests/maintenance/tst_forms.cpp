@@ -231,13 +231,22 @@ private Q_SLOTS:
                                                                 m_session.systemConnect());
         ScriptedMessageService messages;
         run(Form_UT4(m_session));
-        QCOMPARE(messages.texts(), (QStringList{Question4, Done4}));
+        QCOMPARE(messages.texts().size(), 2);
+        QCOMPARE(messages.texts()[0], Question4);
+        // The rebuilt file is reported table by table, with the kept original.
+        const QString done = messages.texts()[1];
+        QVERIFY2(done.startsWith(Done4 + QStringLiteral("\n\n")), qPrintable(done));
+        QVERIFY2(done.contains(QStringLiteral("成分表: %1 件を復旧、0 件を失いました")
+                                   .arg(m_rows.at(QStringLiteral("成分表")).size())),
+                 qPrintable(done));
         QVERIFY(m_session.sysDBOpen());
         QVERIFY(!m_session.SysDB->isExclusive());
         m_session.closeSysDB();
         QCOMPARE(integrityCheck(path), QStringList{QStringLiteral("ok")});
         QCOMPARE(readRows(path), m_rows); // the root page held no rows
-        QCOMPARE(folderFiles(path).filter(QStringLiteral("WQSD13.mdb.damaged-")).size(), 1);
+        const QStringList kept = folderFiles(path).filter(QStringLiteral("WQSD13.mdb.damaged-"));
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(done.contains(kept.first()), qPrintable(done));
     }
 
     void failureShowsTheErrorFormAndReopens_data()

@@ -323,9 +323,12 @@ private Q_SLOTS:
         });
         button(Form_UT0::RepairButton)->click();
         QCOMPARE(shown, QStringLiteral("Form_UT4"));
-        QCOMPARE(m_messages->texts(),
-                 (QStringList{QStringLiteral("データベースを修復を試みます。よろしいですか。"),
-                              QStringLiteral("処理が完了しました。データの確認をしてください。")}));
+        QCOMPARE(m_messages->texts().size(), 2);
+        QCOMPARE(m_messages->texts()[0],
+                 QStringLiteral("データベースを修復を試みます。よろしいですか。"));
+        QVERIFY(m_messages->texts()[1].startsWith(
+            QStringLiteral("処理が完了しました。データの確認をしてください。\n\n")));
+        QVERIFY(m_messages->texts()[1].contains(QStringLiteral("WQSD13.mdb.damaged-")));
         QCOMPARE(dataButtonsEnabled(), all(true));
         QVERIFY(m_session.sysDBOpen());
         QVERIFY(m_session.SysDB->isExclusive());
