@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace maintenance {
 
@@ -205,6 +206,10 @@ LegacyReport LegacyWriter::write(const QString& path)
         engine.defaultWorkspace().CreateDatabase(path, db::dbLangJapanese, db::dbEncrypt)->Close();
     else
         CreateExternalDB(path); // removes what it made when it fails
+    // The file this run made, so a failure removes only that one, never a file
+    // put under the same name meanwhile.
+    struct stat made {};
+    const bool madeKnown = ::stat(QFile::encodeName(path).constData(), &made) == 0;
     try {
         auto target = engine.OpenDatabase(path, true, false);
         if (system) {
@@ -274,7 +279,10 @@ LegacyReport LegacyWriter::write(const QString& path)
             target->NewPassword({}, schema::SystemDatabasePassword);
         target->Close();
     } catch (...) {
-        QFile::remove(path);
+        struct stat now {};
+        if (madeKnown && ::stat(QFile::encodeName(path).constData(), &now) == 0 &&
+            now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+            QFile::remove(path);
         throw;
     }
     return report;
