@@ -1,14 +1,11 @@
 #include "exchange/FoodNames.h"
 
+#include "exchange/DishList.h"
+
 QString FoodNames::trimBlanks(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
+    // Only half-width blanks go, as for dish names.
+    return DishList::trimBlanks(text);
 }
 
 FoodNames FoodNames::trimmed() const
