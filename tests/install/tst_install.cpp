@@ -65,6 +65,11 @@ private Q_SLOTS:
 
     void noFileNamesTheBuildFolder()
     {
+#ifdef WQS_SANITIZED_BUILD
+        // The compiler's address checks record each source's full name, prefix
+        // maps notwithstanding; such a build is for testing, never installed.
+        QSKIP("a sanitized build records its source names");
+#endif
         const QByteArray build = QByteArrayLiteral(WQS_BUILD_DIR);
         QStringList files;
         QDirIterator it(m_prefix.path(), QDir::Files, QDirIterator::Subdirectories);
