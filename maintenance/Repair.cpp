@@ -441,7 +441,18 @@ RepairReport Repair::checkOrRepair(bool rebuild)
     RepairReport report;
     report.path = m_path;
 
-    const auto lock = db::FileLock::open(target, true);
+    std::shared_ptr<db::FileLock> lock;
+    bool readOnly = false;
+    try {
+        lock = db::FileLock::open(target, true);
+    } catch (const db::Error& e) {
+        // Checking only reads: a file this user may not write is checked as it
+        // stands, an interrupted write left as it is.
+        if (rebuild || e.number() != db::err::CannotOpenFile)
+            throw;
+        lock = db::FileLock::open(target, true, true);
+        readOnly = true;
+    }
     report.bytesBefore = lock->size();
     const db::SqliteHeader header = db::SqliteHeader::read(lock->fd());
     // A file that is plainly someone else's is never rewritten; the engine
@@ -458,11 +469,19 @@ RepairReport Repair::checkOrRepair(bool rebuild)
         db::OpenOptions options;
         options.exclusive = true;
         options.raw = true;
+        options.readOnly = readOnly;
         options.heldLock = lock;
         raw = db::Connection::open(target, options);
     } catch (const db::Error& e) {
         if (e.number() == db::err::FileInUse)
             throw;
+        // Not damage: SQLite would roll the write back, given write access.
+        if (readOnly && e.number() == db::err::ReadOnly)
+            throw db::Error(
+                db::err::CannotOpenFile,
+                QStringLiteral("ファイル '%1' を検査できません。書き込みが途中で中断された"
+                               "ままで、ファイルに書き込めないため元に戻せません。")
+                    .arg(native));
         lock->holdSqliteLock();
         report.problems
             << QStringLiteral("SQLite がファイルを読めません。(%1)").arg(e.description());

@@ -60,6 +60,16 @@ WorkFile::WorkFile(const QString& databasePath)
             m_lock = db::FileLock::create(database.absoluteDir().filePath(name));
             return;
         } catch (const db::Error& e) {
+            // The user never sees the work file's name; what refuses is the folder.
+            const QString folder = database.absolutePath();
+            if (e.number() == db::err::CannotOpenFile) {
+                if (const QString problem = db::accessProblem(folder, true); !problem.isEmpty())
+                    throw db::Error(
+                        db::err::CannotOpenFile,
+                        QStringLiteral("フォルダー '%1' に作業ファイルを作成できません。")
+                                .arg(QDir::toNativeSeparators(folder)) +
+                            problem);
+            }
             if (e.number() != db::err::DatabaseExists || attempt >= 8)
                 throw;
         }

@@ -7,6 +7,7 @@
 #include "platform/legacy/JetFile.h"
 #include "platform/legacy/ReaderSource.h"
 #include "schema/Schema.h"
+#include "shell/CommandArguments.h"
 #include "shell/FoodExchangeCommands.h"
 #include "shell/GetDBPath.h"
 
@@ -153,6 +154,8 @@ int runMaintenanceCommand(int& argc, char** argv)
         return code;
     if (argc < 2 || !Commands.contains(QString::fromLocal8Bit(argv[1])))
         return -1;
+    if (const int code = refuseUndecodedArguments(argc, argv); code >= 0)
+        return code;
     QCoreApplication app(argc, argv);
     return runMaintenanceCommand(QCoreApplication::arguments());
 }

@@ -13,6 +13,7 @@
 #include "schema/Schema.h"
 #include "schema/Session.h"
 #include "shell/B_00.h"
+#include "shell/CommandArguments.h"
 #include "shell/GetDBPath.h"
 
 #include <QCoreApplication>
@@ -210,6 +211,8 @@ int runExchangeCommand(int& argc, char** argv)
 {
     if (argc < 2 || !Commands.contains(QString::fromLocal8Bit(argv[1])))
         return -1;
+    if (const int code = refuseUndecodedArguments(argc, argv); code >= 0)
+        return code;
     QCoreApplication app(argc, argv);
     return runExchangeCommand(QCoreApplication::arguments());
 }

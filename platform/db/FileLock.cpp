@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -23,7 +24,41 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+[[noreturn]] void raiseCannotOpen(const QString& path, bool write)
+{
+    const QString problem = accessProblem(path, write);
+    if (problem.isEmpty())
+        raise(err::CannotOpenFile, native(path));
+    throw Error(err::CannotOpenFile,
+                QStringLiteral("ファイル '%1' を開けません。").arg(native(path)) + problem);
+}
+
 } // namespace
+
+QString accessProblem(const QString& path, bool write)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return {};
+    // Asked as open(2) asks: with the effective user.
+    const auto allowed = [&](int mode) {
+        return ::faccessat(AT_FDCWD, name.constData(), mode, AT_EACCESS) == 0;
+    };
+    const bool folder = S_ISDIR(st.st_mode);
+    const int reading = folder ? R_OK | X_OK : R_OK;
+    if (!allowed(reading) && errno == EACCES)
+        return QStringLiteral("読み取りのアクセス許可がありません。");
+    if (!write || allowed(folder ? W_OK | X_OK : W_OK))
+        return {};
+    if (errno == EROFS)
+        return QStringLiteral("読み取り専用のドライブにあります。");
+    if (errno != EACCES && errno != EPERM)
+        return {};
+    if (!folder && (st.st_mode & 0222) == 0)
+        return QStringLiteral("読み取り専用のファイルです。");
+    return QStringLiteral("書き込みのアクセス許可がありません。");
+}
 
 std::shared_ptr<FileLock> FileLock::open(const QString& path, bool exclusive, bool readOnly)
 {
@@ -34,7 +69,7 @@ std::shared_ptr<FileLock> FileLock::open(const QString& path, bool exclusive, bo
             raise(err::FileNotFound, native(path));
         if (errno == ENAMETOOLONG)
             raisePathTooLong(native(path));
-        raise(err::CannotOpenFile, native(path));
+        raiseCannotOpen(path, !readOnly);
     }
     std::shared_ptr<FileLock> lock(new FileLock(std::move(fd), path));
     lock->lock(exclusive);
@@ -45,12 +80,22 @@ std::shared_ptr<FileLock> FileLock::create(const QString& path, int mode)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto failed = [&](int error) {
-        if (error == EEXIST)
+        struct stat st {};
+        // A folder that refuses new files may still hold this one.
+        if (error == EEXIST || ::lstat(name.constData(), &st) == 0)
             raise(err::DatabaseExists, native(path));
         if (error == ENOENT || error == ENOTDIR)
             raise(err::NotValidPath, native(QFileInfo(path).absolutePath()));
         if (error == ENAMETOOLONG)
             raisePathTooLong(native(path));
+        if (error == ENOSPC || error == EDQUOT)
+            raise(err::DiskFull);
+        const QString folder = QFileInfo(path).absolutePath();
+        if (const QString problem = accessProblem(folder, true); !problem.isEmpty())
+            throw Error(err::CannotOpenFile,
+                        QStringLiteral("フォルダー '%1' にファイル '%2' を作成できません。")
+                                .arg(native(folder), QFileInfo(path).fileName()) +
+                            problem);
         raise(err::CannotOpenFile, native(path));
     };
     // Made unnamed, locked, and only then given its name, so no one can see
@@ -68,7 +113,7 @@ std::shared_ptr<FileLock> FileLock::create(const QString& path, int mode)
             failed(errno);
         fd.reset();
     } else if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS ||
-               errno == ENAMETOOLONG) {
+               errno == ENAMETOOLONG || errno == ENOSPC || errno == EDQUOT) {
         failed(errno);
     }
     // Where the file system has no unnamed files: O_EXCL makes "exists" and
@@ -128,11 +173,14 @@ bool FileLock::isFileAt(const QString& path) const
 
 void FileLock::holdSqliteLock()
 {
+    // A descriptor open for reading only takes SQLite's read lock, which still
+    // keeps every writer from committing.
+    const bool reading = (::fcntl(fd(), F_GETFL) & O_ACCMODE) == O_RDONLY;
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = reading ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = PendingByte;
-    lock.l_len = SqliteLockBytes;
+    lock.l_start = reading ? PendingByte + 2 : PendingByte;
+    lock.l_len = reading ? SqliteLockBytes - 2 : SqliteLockBytes;
     if (::fcntl(fd(), F_SETLK, &lock) != 0)
         throw Error(err::FileInUse,
                     describe(err::FileInUse, native(m_path)) +

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace maintfix;
 
@@ -21,6 +23,26 @@ struct Run {
     QString out;
     QString err;
 };
+
+// Access rights mean nothing to root: as root the program runs as nobody, and
+// what it may write is given to nobody.
+constexpr uid_t Nobody = 65534;
+
+bool asRoot()
+{
+    return ::geteuid() == 0;
+}
+
+void giveAway(const QString& path)
+{
+    if (asRoot())
+        QVERIFY(::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0);
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+}
 
 } // namespace
 
@@ -47,13 +69,19 @@ class TestCommandLine : public QObject {
         return env;
     }
 
-    Run program(const QStringList& arguments, const QString& folder = {})
+    Run program(const QStringList& arguments, const QString& folder = {}, bool unprivileged = false)
     {
         QProcess p;
         p.setProcessEnvironment(environment());
         if (!folder.isEmpty())
             p.setWorkingDirectory(folder);
-        p.start(m_program, arguments);
+        if (unprivileged && asRoot())
+            p.start(QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), QStringLiteral("--"), m_program} +
+                        arguments);
+        else
+            p.start(m_program, arguments);
         p.closeWriteChannel();
         Run run;
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
@@ -97,6 +125,31 @@ class TestCommandLine : public QObject {
         f.write(bytes);
     }
 
+    // Leaves path as a crash in the middle of a write leaves it: changed pages
+    // in the file, the originals in its hot journal. Copied while the writing
+    // connection still holds both, which then rolls back its own.
+    static void interruptWrite(const QString& path)
+    {
+        const QString writing = path + QStringLiteral(".writing");
+        copyFile(path, writing);
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(writing).constData(), &db, SQLITE_OPEN_READWRITE,
+                                 nullptr),
+                 SQLITE_OK);
+        const auto exec = [db](const char* sql) {
+            return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        };
+        QCOMPARE(exec("PRAGMA cache_size = 1; BEGIN; DELETE FROM 摂取食品; DELETE FROM 材料"),
+                 SQLITE_OK);
+        QVERIFY(QFileInfo(writing + QStringLiteral("-journal")).size() > 0);
+        QFile::remove(path);
+        copyFile(writing, path);
+        copyFile(writing + QStringLiteral("-journal"), path + QStringLiteral("-journal"));
+        QCOMPARE(exec("ROLLBACK"), SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(QFile::remove(writing));
+    }
+
     // "  table: n 件" for every table, as the file holds them now.
     static QStringList rowLines(const Rows& rows)
     {
@@ -110,6 +163,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid() && m_runtime.isValid());
+        // The unprivileged runs must reach the program and their cases.
+        setMode(m_dir.path(), 0755);
         QVERIFY(QFileInfo::exists(binary(QStringLiteral("WQS_VU130"))));
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("prog"))));
         m_program = m_dir.filePath(QStringLiteral("prog/WQS_VU130"));
@@ -277,6 +332,124 @@ private Q_SLOTS:
         QCOMPARE(fileHash(path), before);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("WQSD13.mdb")});
+    }
+
+    // Each case: the folder's and the file's modes, whether the runner owns the
+    // file, and the first line of what the command says.
+    void accessRightsAreNamedAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("state"); // "", "damaged" or "interrupted"
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("said"); // %1 the file, %2 its folder
+
+        const QString folderShut =
+            QStringLiteral("Error 3051：フォルダー '%2' に作業ファイルを作成できません。"
+                           "書き込みのアクセス許可がありません。");
+        const QString readOnly =
+            QStringLiteral("Error 3051：ファイル '%1' を開けません。読み取り専用のファイルです。");
+        const QString unreadable = QStringLiteral(
+            "Error 3051：ファイル '%1' を開けません。読み取りのアクセス許可がありません。");
+        const QString fine = QStringLiteral("検査: 異常はありません。");
+        QTest::newRow("compact, folder not writable")
+            << QStringLiteral("compact") << QString() << 0555 << 0644 << 1 << folderShut;
+        QTest::newRow("repair, folder not writable")
+            << QStringLiteral("repair") << QStringLiteral("damaged") << 0555 << 0644 << 1
+            << folderShut;
+        QTest::newRow("compact, file read-only")
+            << QStringLiteral("compact") << QString() << 0755 << 0444 << 1 << readOnly;
+        QTest::newRow("repair, file read-only")
+            << QStringLiteral("repair") << QStringLiteral("damaged") << 0755 << 0444 << 1
+            << readOnly;
+        // Checking only reads.
+        QTest::newRow("check, file read-only")
+            << QStringLiteral("check") << QString() << 0755 << 0444 << 0 << fine;
+        QTest::newRow("check, nothing writable")
+            << QStringLiteral("check") << QString() << 0555 << 0444 << 0 << fine;
+        QTest::newRow("check, damaged and read-only")
+            << QStringLiteral("check") << QStringLiteral("damaged") << 0555 << 0444 << 1
+            << QStringLiteral("Error 3049：データベース '%1' を開けません。");
+        QTest::newRow("check, interrupted write, read-only")
+            << QStringLiteral("check") << QStringLiteral("interrupted") << 0755 << 0444 << 1
+            << QStringLiteral("Error 3051：ファイル '%1' を検査できません。書き込みが途中で中断"
+                              "されたままで、ファイルに書き込めないため元に戻せません。");
+        QTest::newRow("check, file unreadable")
+            << QStringLiteral("check") << QString() << 0755 << 0200 << 1 << unreadable;
+    }
+
+    void accessRightsAreNamedAsTheyAre()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, state);
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(int, code);
+        QFETCH(QString, said);
+        const QString path = newCopy();
+        const QString folder = QFileInfo(path).absolutePath();
+        if (state == QLatin1String("damaged"))
+            damage(path);
+        if (state == QLatin1String("interrupted"))
+            interruptWrite(path);
+        const QByteArray before = fileHash(path);
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        giveAway(path);
+        setMode(path, mode_t(fileMode));
+        setMode(folder, mode_t(folderMode));
+
+        const Run run = program({command, path}, {}, true);
+        setMode(folder, 0755);
+        setMode(path, 0644);
+        QCOMPARE(run.code, code);
+        const QString expected =
+            QString(said)
+                .replace(QStringLiteral("%1"), QDir::toNativeSeparators(path))
+                .replace(QStringLiteral("%2"), QDir::toNativeSeparators(folder));
+        QVERIFY2((code == 0 ? run.out : run.err).contains(expected), qPrintable(run.out + run.err));
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+    }
+
+    // Qt reads a name that is not UTF-8 as U+FFFD, so such a file would be
+    // reported missing; the message says what the name is instead.
+    void aNameThatIsNotUtf8IsNamedForWhatItIs_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("check") << QStringLiteral("check \"$n\"");
+        QTest::newRow("import-legacy") << QStringLiteral("import-legacy \"$n\"");
+        QTest::newRow("create-option") << QStringLiteral("create-option \"$n\"");
+        QTest::newRow("export-foods") << QStringLiteral("export-foods \"$n\" --all-allowed");
+    }
+
+    void aNameThatIsNotUtf8IsNamedForWhatItIs()
+    {
+        QFETCH(QString, command);
+        const QString path = newCopy();
+        const QString folder = QFileInfo(path).absolutePath();
+        // 食品.mdb in Shift_JIS.
+        const QByteArray name("\x90\x48\x95\x69.mdb");
+        QVERIFY(::rename(QFile::encodeName(path).constData(),
+                         (QFile::encodeName(folder) + '/' + name).constData()) == 0);
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setWorkingDirectory(folder);
+        p.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("n=$(printf \"$1\") && exec \"$0\" ") + command, m_program,
+                 QStringLiteral("\\220H\\225i.mdb")});
+        QVERIFY(p.waitForFinished(60000));
+        // Out of sight of QDir, so its clean-up would leave it behind.
+        QVERIFY(::unlink((QFile::encodeName(folder) + '/' + name).constData()) == 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.startsWith(QStringLiteral("Error 3044：ファイル名 '")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("UTF-8")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Shift_JIS として読むと '食品.mdb'")),
+                 qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("見つかりません")), qPrintable(err));
     }
 
     void noDatabaseAnywhereIsAnError()

@@ -5,6 +5,7 @@
 #include "platform/db/Statement.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace db;
 
@@ -72,6 +75,24 @@ long countRows(Database& database, const QString& table)
     return rs->RecordCount();
 }
 
+// Access rights mean nothing to root: while it lives, a root test acts as nobody.
+class Unprivileged {
+public:
+    Unprivileged() : m_root(::geteuid() == 0)
+    {
+        if (m_root && (::setegid(65534) != 0 || ::seteuid(65534) != 0))
+            qFatal("cannot act as nobody");
+    }
+    ~Unprivileged()
+    {
+        if (m_root && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            qFatal("cannot act as root again");
+    }
+
+private:
+    bool m_root;
+};
+
 } // namespace
 
 class TestEngine : public QObject {
@@ -126,6 +147,75 @@ private Q_SLOTS:
                          path(QStringLiteral("no/such/folder.mdb")), dbLangJapanese);
                  }),
                  err::NotValidPath);
+    }
+
+    // Each case: the folder's and the file's modes (-1: no file), what is
+    // done, and what the error says (%1 the file, %2 its folder).
+    void accessRightsAreNamedAsTheyAre_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("create in a folder not writable")
+            << 0555 << -1 << QStringLiteral("create") << int(err::CannotOpenFile)
+            << QStringLiteral("フォルダー '%2' にファイル 'f.mdb' を作成できません。"
+                              "書き込みのアクセス許可がありません。");
+        QTest::newRow("create over a file in a folder not writable")
+            << 0555 << 0644 << QStringLiteral("create") << int(err::DatabaseExists)
+            << QStringLiteral("データベース '%1' は既に存在します。");
+        QTest::newRow("open a read-only file")
+            << 0755 << 0444 << QStringLiteral("open") << int(err::CannotOpenFile)
+            << QStringLiteral("ファイル '%1' を開けません。読み取り専用のファイルです。");
+        QTest::newRow("open another's file")
+            << 0755 << 0644 << QStringLiteral("open") << int(err::CannotOpenFile)
+            << QStringLiteral("ファイル '%1' を開けません。書き込みのアクセス許可がありません。");
+        QTest::newRow("open an unreadable file")
+            << 0755 << 0200 << QStringLiteral("open") << int(err::CannotOpenFile)
+            << QStringLiteral("ファイル '%1' を開けません。読み取りのアクセス許可がありません。");
+        QTest::newRow("open a read-only file to read")
+            << 0555 << 0444 << QStringLiteral("read") << 0 << QString();
+    }
+
+    void accessRightsAreNamedAsTheyAre()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(QString, action);
+        QFETCH(int, number);
+        QFETCH(QString, said);
+        static int round = 0;
+        const QString folder = path(QStringLiteral("rights%1").arg(++round));
+        const QString file = folder + QStringLiteral("/f.mdb");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0);
+        if (fileMode >= 0) {
+            DBEngine::instance().defaultWorkspace().CreateDatabase(file, dbLangJapanese)->Close();
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+        QString description;
+        int raised = 0;
+        {
+            Unprivileged nobody;
+            try {
+                if (action == QLatin1String("create"))
+                    DBEngine::instance().defaultWorkspace().CreateDatabase(file, dbLangJapanese);
+                else
+                    DBEngine::instance().OpenDatabase(file, false, action == QLatin1String("read"));
+            } catch (const Error& e) {
+                raised = e.number();
+                description = e.description();
+            }
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        QCOMPARE(raised, number);
+        QCOMPARE(description, QString(said)
+                                  .replace(QStringLiteral("%1"), QDir::toNativeSeparators(file))
+                                  .replace(QStringLiteral("%2"), QDir::toNativeSeparators(folder)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 fileMode >= 0 ? QStringList{QStringLiteral("f.mdb")} : QStringList());
     }
 
     void passwordGatesEveryOpen_data()
