@@ -412,6 +412,47 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
     }
 
+    // A read-only mount refuses even root; only where this test may make one.
+    void aReadOnlyDriveIsNamed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("said");
+        const QString refused = QStringLiteral(
+            "Error 3051：ファイル '%1' を開けません。読み取り専用のドライブにあります。\n");
+        QTest::newRow("compact") << QStringLiteral("compact") << 1 << refused;
+        QTest::newRow("repair") << QStringLiteral("repair") << 1 << refused;
+        QTest::newRow("check") << QStringLiteral("check") << 0 << QString();
+    }
+
+    void aReadOnlyDriveIsNamed()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, code);
+        QFETCH(QString, said);
+        const QString path = newCopy();
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString mount = folder + QStringLiteral("-ro");
+        QVERIFY(QDir().mkpath(mount));
+        const QString file = mount + QStringLiteral("/WQSD13.mdb");
+        const QByteArray before = fileHash(path);
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount --bind \"$1\" \"$2\" && mount -o remount,bind,ro \"$2\" "
+                                "|| exit 99; exec \"$0\" \"$3\" \"$2/WQSD13.mdb\""),
+                 m_program, folder, mount, command});
+        QVERIFY(p.waitForFinished(60000));
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() == 99 ||
+            p.error() == QProcess::FailedToStart)
+            QSKIP("no read-only mount can be made here");
+        QCOMPARE(p.exitCode(), code);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(err, QString(said).replace(QStringLiteral("%1"), QDir::toNativeSeparators(file)));
+        QCOMPARE(fileHash(path), before);
+    }
+
     // Qt reads a name that is not UTF-8 as U+FFFD, so such a file would be
     // reported missing; the message says what the name is instead.
     void aNameThatIsNotUtf8IsNamedForWhatItIs_data()
