@@ -28,9 +28,10 @@ bool OptionFile::hasMarker(db::Database& database)
     return !marker.isNull(0) && marker.value(0).toString() == schema::ExternalMarker;
 }
 
-std::unique_ptr<db::Database> OptionFile::open(const QString& path)
+std::unique_ptr<db::Database> OptionFile::open(const QString& path, Use use)
 {
-    auto database = db::DBEngine::instance().defaultWorkspace().OpenDatabase(path);
+    auto database =
+        db::DBEngine::instance().defaultWorkspace().OpenDatabase(path, use == Use::Read);
     if (!hasMarker(*database)) {
         database->Close();
         return nullptr;
@@ -38,9 +39,9 @@ std::unique_ptr<db::Database> OptionFile::open(const QString& path)
     return database;
 }
 
-std::unique_ptr<db::Database> OptionFile::require(const QString& path)
+std::unique_ptr<db::Database> OptionFile::require(const QString& path, Use use)
 {
-    auto database = open(path);
+    auto database = open(path, use);
     if (!database)
         throw db::Error(db::err::UnrecognisedFormat, notOptionFileText());
     return database;

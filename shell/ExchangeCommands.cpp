@@ -130,7 +130,8 @@ void openSystemDatabase(Session& session)
 int copyDishes(const Options& options, const QString& optionPath)
 {
     const bool toSystem = options.command == QLatin1String("import-dishes");
-    auto option = OptionFile::require(optionPath);
+    auto option =
+        OptionFile::require(optionPath, toSystem ? OptionFile::Use::Read : OptionFile::Use::Write);
     Session session;
     openSystemDatabase(session);
     db::Database* system = session.SysDB.get();
@@ -236,7 +237,7 @@ int runExchangeCommand(const QStringList& arguments)
             out(QStringLiteral("外部料理ファイルを作成しました: ") +
                 QDir::toNativeSeparators(path));
         } else if (options.command == QLatin1String("list-dishes")) {
-            auto option = OptionFile::require(path);
+            auto option = OptionFile::require(path, OptionFile::Use::Read);
             for (const DishRef& dish : DishList::optionDishes(*option))
                 out(dishLine(dish));
         } else {

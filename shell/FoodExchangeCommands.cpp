@@ -170,7 +170,8 @@ int copyFoods(const Options& o, const QString& file)
     const bool exporting = o.command == ExportCommand;
     Session session;
     openSystemDatabase(session);
-    const std::unique_ptr<db::Database> option = OptionFile::require(file);
+    const std::unique_ptr<db::Database> option =
+        OptionFile::require(file, exporting ? OptionFile::Use::Write : OptionFile::Use::Read);
     db::Database& system = session.systemDatabase();
     db::Database& source = exporting ? system : *option;
     const std::vector<FoodCopier::Food> foods = chosenFoods(source, o, exporting);
@@ -226,7 +227,7 @@ int copyFoods(const Options& o, const QString& file)
 
 int listFoods(const QString& file)
 {
-    const std::unique_ptr<db::Database> option = OptionFile::require(file);
+    const std::unique_ptr<db::Database> option = OptionFile::require(file, OptionFile::Use::Read);
     for (const FoodCopier::Food& f : FoodList::foods(*option))
         out(foodLine(f.sourceId, f.names, f.distribution));
     return 0;

@@ -230,7 +230,7 @@ void ExchangeScreen::G_R_Iti_Set(const QString& path)
     }
     std::vector<ListLoader::Row> rows;
     {
-        auto option = OptionFile::require(readable);
+        auto option = OptionFile::require(readable, OptionFile::Use::Read);
         rows = ListLoader::rows(*option, m_design.optionQuery, m_design.optionCountQuery,
                                 m_design.sourceCol - FirstFieldCol, startProgress(ProgressFrom));
         endProgress();
@@ -274,11 +274,11 @@ void ExchangeScreen::setOptionLabel(const QString& fileName)
     Label2->setText(QStringLiteral("外部DB(") + fileName + QStringLiteral(")"));
 }
 
-std::unique_ptr<db::Database> ExchangeScreen::openOption() const
+std::unique_ptr<db::Database> ExchangeScreen::openOption(OptionFile::Use use) const
 {
     if (m_optionPath.isEmpty())
         db::raise(db::err::FileNotFound);
-    return OptionFile::require(m_optionPath);
+    return OptionFile::require(m_optionPath, use);
 }
 
 std::vector<int> ExchangeScreen::tickedRows(const FlexGrid& grid)
@@ -379,7 +379,7 @@ void ExchangeScreen::Command3_Click()
         return;
     std::unique_ptr<db::Database> option;
     try {
-        option = openOption();
+        option = openOption(OptionFile::Use::Write);
     } catch (const db::Error& e) {
         MessageService::error(e);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/OptionDeletion.h"
+#include "exchange/OptionFile.h"
 #include "exchange/ProgressCounter.h"
 
 #include <QDialog>
@@ -131,7 +132,7 @@ protected:
     // The session's open system database; raises when none is open.
     db::Database& systemDatabase();
     // The shown option file, opened and checked again; raises as OptionFile does.
-    std::unique_ptr<db::Database> openOption() const;
+    std::unique_ptr<db::Database> openOption(OptionFile::Use use) const;
 
     // Ticked data rows, top to bottom.
     static std::vector<int> tickedRows(const FlexGrid& grid);

@@ -87,7 +87,7 @@ void Form_UT1::copy(DishTransfer::Direction direction)
     std::unique_ptr<db::Database> option;
     try {
         system = &systemDatabase();
-        option = openOption();
+        option = openOption(toOption ? OptionFile::Use::Write : OptionFile::Use::Read);
     } catch (const db::Error& e) {
         MessageService::error(e);
         return;

@@ -124,7 +124,7 @@ void Form_UT1_File::SelectExternalFile()
     try {
         // A legacy file is checked by the screen, on the copy it converts.
         if (legacy::jetFormat(ExternalDBPath) == legacy::JetFormat::None) {
-            auto option = OptionFile::open(ExternalDBPath);
+            auto option = OptionFile::open(ExternalDBPath, OptionFile::Use::Read);
             if (!option) {
                 MessageService::notice(OptionFile::notOptionFileText());
                 return;

@@ -79,7 +79,7 @@ void Form_UT5::copy(FoodCopier::Direction direction)
     // Only the file the list shows, and only while it still passes the checks.
     std::unique_ptr<db::Database> option;
     try {
-        option = openOption();
+        option = openOption(toOption ? OptionFile::Use::Write : OptionFile::Use::Read);
     } catch (const db::Error& e) {
         MessageService::error(e);
         return;

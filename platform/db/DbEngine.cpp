@@ -108,10 +108,11 @@ void DBEngine::setRepairHandler(RepairHandler handler)
     m_repairHandler = std::move(handler);
 }
 
-std::unique_ptr<Database> Workspace::OpenDatabase(const QString& path)
+std::unique_ptr<Database> Workspace::OpenDatabase(const QString& path, bool readOnly)
 {
     OpenOptions options;
     options.quickCheck = true;
+    options.readOnly = readOnly;
     return std::make_unique<Database>(Connection::open(path, options));
 }
 

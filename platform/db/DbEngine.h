@@ -14,7 +14,8 @@ class FileLock;
 // come from elsewhere are opened this way and checked before use.
 class Workspace {
 public:
-    std::unique_ptr<Database> OpenDatabase(const QString& path);
+    // Shared, checked for damage on open; readOnly for a file only read from.
+    std::unique_ptr<Database> OpenDatabase(const QString& path, bool readOnly = false);
     std::unique_ptr<Database> CreateDatabase(const QString& path, const QString& collation,
                                              int options = 0);
 };

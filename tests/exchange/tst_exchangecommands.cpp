@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace exfix;
 
@@ -26,7 +28,32 @@ class TestExchangeCommands : public QObject {
     QString m_system;
     int m_case = 0;
 
-    Run program(const QStringList& arguments)
+    // Access rights mean nothing to root: for these runs a root test runs the
+    // program as nobody and gives it its system database and settings.
+    Run unprivileged(const QStringList& arguments)
+    {
+        if (::geteuid() != 0)
+            return program(arguments);
+        const auto chownAll = [](const QString& path, uid_t owner) {
+            return QProcess::execute(QStringLiteral("chown"),
+                                     {QStringLiteral("-R"), QString::number(owner), path}) == 0;
+        };
+        const QString data = m_dir.filePath(QStringLiteral("prog/Data"));
+        const QString config = m_dir.filePath(QStringLiteral("config"));
+        QDir().mkpath(config);
+        if (!chownAll(data, 65534) || !chownAll(config, 65534))
+            return {};
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        const Run run =
+            program(arguments, {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                                QStringLiteral("--")});
+        if (!chownAll(data, 0) || !chownAll(config, 0))
+            return {};
+        return run;
+    }
+
+    Run program(const QStringList& arguments, const QStringList& prefix = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -35,7 +62,10 @@ class TestExchangeCommands : public QObject {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
-        p.start(m_program, arguments);
+        if (prefix.isEmpty())
+            p.start(m_program, arguments);
+        else
+            p.start(prefix.first(), prefix.mid(1) + QStringList{m_program} + arguments);
         p.closeWriteChannel();
         Run run;
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
@@ -45,6 +75,12 @@ class TestExchangeCommands : public QObject {
                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         run.err = QString::fromUtf8(p.readAllStandardError());
         return run;
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     long systemDishes()
@@ -214,6 +250,43 @@ private Q_SLOTS:
         auto option = OptionFile::require(path);
         QCOMPARE(rows(*option, QStringLiteral("SELECT 確認 FROM 確認")),
                  QStringList{schema::ExternalMarker});
+    }
+
+    // Reading needs no write access: an option file on a read-only drive, or
+    // another user's, is listed and copied from; writing into it says why not.
+    void aFileThatMayOnlyBeReadIsReadFrom()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("readonly.mdb"));
+        QCOMPARE(program({QStringLiteral("create-option"), file}).code, 0);
+        QCOMPARE(program({QStringLiteral("export-dishes"), file}).code, 0);
+        const QStringList listed = program({QStringLiteral("list-dishes"), file}).out;
+        QVERIFY(listed.size() >= 2);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
+        const QByteArray bytes = fileBytes(file);
+
+        Run r = unprivileged({QStringLiteral("list-dishes"), file});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, listed);
+        r = unprivileged({QStringLiteral("list-foods"), file});
+        QCOMPARE(r.code, 0);
+        const long before = systemDishes();
+        r = unprivileged({QStringLiteral("import-dishes"), file, QStringLiteral("--all"),
+                          QStringLiteral("--on-clash"), QStringLiteral("rename")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(systemDishes(), before + listed.size());
+        r = unprivileged({QStringLiteral("import-foods"), file, QStringLiteral("--all")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+
+        for (const QString& command :
+             {QStringLiteral("export-dishes"), QStringLiteral("export-foods")}) {
+            r = unprivileged({command, file, QStringLiteral("--all-allowed")});
+            QCOMPARE(r.code, 1);
+            QCOMPARE(r.err, QStringLiteral("Error 3051：ファイル '%1' を開けません。"
+                                           "読み取り専用のファイルです。\n")
+                                .arg(QDir::toNativeSeparators(file)));
+        }
+        QCOMPARE(fileBytes(file), bytes);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
     }
 
     void unusableArguments_data()
