@@ -3,6 +3,7 @@
 #include "foods/FoodListColumns.h"
 #include "foods/FoodListSink.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/desktop/Progress.h"
 
@@ -12,15 +13,12 @@
 
 namespace {
 
-constexpr int TypeMismatch = 13;
-constexpr int Overflow = 6;
-
 qint16 toInteger16(double value)
 {
     const double rounded = std::nearbyint(value); // halves to even
     if (!(rounded >= std::numeric_limits<qint16>::min() &&
           rounded <= std::numeric_limits<qint16>::max()))
-        throw db::Error(Overflow, QStringLiteral("オーバーフローしました。"));
+        db::raise(db::err::Overflow);
     return qint16(rounded);
 }
 
@@ -33,7 +31,7 @@ qint16 sourceOfRecord(const db::Recordset& rs, int index)
         const qint64 value = rs.int64Value(index);
         if (value < std::numeric_limits<qint16>::min() ||
             value > std::numeric_limits<qint16>::max())
-            throw db::Error(Overflow, QStringLiteral("オーバーフローしました。"));
+            db::raise(db::err::Overflow);
         return qint16(value);
     }
     case db::Storage::Real:
@@ -44,7 +42,7 @@ qint16 sourceOfRecord(const db::Recordset& rs, int index)
         const double value =
             QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).trimmed().toDouble(&ok);
         if (!ok)
-            throw db::Error(TypeMismatch, QStringLiteral("型が一致しません。"));
+            db::raise(db::err::TypeMismatch);
         return toInteger16(value);
     }
     case db::Storage::Null:
@@ -52,7 +50,7 @@ qint16 sourceOfRecord(const db::Recordset& rs, int index)
     case db::Storage::Blob:
         break;
     }
-    throw db::Error(TypeMismatch, QStringLiteral("型が一致しません。"));
+    db::raise(db::err::TypeMismatch);
 }
 
 constexpr int SourceField = foodlist::Source - 1;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int PathNotFound = 76;
-
 StartUp::Message commonError(int number, const QString& description)
 {
     return {MessageService::errorText(number, description), MessageService::Icon::Exclamation,
@@ -74,7 +72,7 @@ StartUp::Outcome StartUp::run()
         const QString folder =
             m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
         if (!QDir::setCurrent(folder))
-            throw db::Error(PathNotFound, QStringLiteral("パスが見つかりません。"));
+            db::raise(db::err::PathNotFound);
 
         m_instance = std::make_unique<SingleInstance>(Settings::programName());
         if (m_instance->anotherIsRunning()) {
