@@ -8,6 +8,7 @@
 #include "platform/legacy/ReaderSource.h"
 #include "schema/Schema.h"
 #include "shell/CommandArguments.h"
+#include "shell/ExchangeCommands.h"
 #include "shell/FoodExchangeCommands.h"
 #include "shell/GetDBPath.h"
 
@@ -148,9 +149,11 @@ int importLegacy(const QStringList& arguments)
 
 } // namespace
 
-int runMaintenanceCommand(int& argc, char** argv)
+int runCommand(int& argc, char** argv)
 {
     if (const int code = runFoodExchangeCommand(argc, argv); code >= 0)
+        return code;
+    if (const int code = runExchangeCommand(argc, argv); code >= 0)
         return code;
     if (argc < 2 || !Commands.contains(QString::fromLocal8Bit(argv[1])))
         return -1;

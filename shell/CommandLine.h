@@ -13,8 +13,9 @@
 // it did and returns 0, or prints the error's number and text and returns 1;
 // 2 for arguments it cannot use.
 
-// Decides by argv[1] before any application object exists: -1 when the
-// arguments are not a maintenance command, else the command's exit code.
-int runMaintenanceCommand(int& argc, char** argv);
+// Every command of the program that runs without a window (these, the dish
+// and the food exchange): decides by argv[1] before any application object
+// exists; -1 when the arguments are no command, else the command's exit code.
+int runCommand(int& argc, char** argv);
 // The same with a QCoreApplication already made; arguments[0] is the program.
 int runMaintenanceCommand(const QStringList& arguments);

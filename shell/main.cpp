@@ -5,7 +5,6 @@
 #include "schema/Schema.h"
 #include "schema/Session.h"
 #include "shell/CommandLine.h"
-#include "shell/ExchangeCommands.h"
 #include "shell/Form_UT0.h"
 #include "shell/Screens.h"
 #include "shell/SignalCloser.h"
@@ -16,10 +15,8 @@
 
 int main(int argc, char** argv)
 {
-    // compact, repair and check run without a window and are no second instance.
-    if (const int code = runMaintenanceCommand(argc, argv); code >= 0)
-        return code;
-    if (const int code = runExchangeCommand(argc, argv); code >= 0)
+    // The commands run without a window and are no second instance.
+    if (const int code = runCommand(argc, argv); code >= 0)
         return code;
     maintenance::Repair::installAsEngineHandler(schema::SystemDatabasePassword);
 
