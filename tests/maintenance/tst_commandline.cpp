@@ -436,17 +436,22 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(mount));
         const QString file = mount + QStringLiteral("/WQSD13.mdb");
         const QByteArray before = fileHash(path);
+        const QString mountReadOnly =
+            QStringLiteral("mount --bind \"$1\" \"$2\" && mount -o remount,bind,ro \"$2\"");
+        // The mount lives only as long as the namespace: a trial run leaves nothing.
+        if (QProcess::execute(QStringLiteral("unshare"),
+                              {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                               mountReadOnly, QStringLiteral("sh"), folder, mount}) != 0)
+            QSKIP("no read-only mount can be made here");
         QProcess p;
         p.setProcessEnvironment(environment());
-        p.start(QStringLiteral("unshare"),
-                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount --bind \"$1\" \"$2\" && mount -o remount,bind,ro \"$2\" "
-                                "|| exit 99; exec \"$0\" \"$3\" \"$2/WQSD13.mdb\""),
-                 m_program, folder, mount, command});
+        p.start(
+            QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+             mountReadOnly + QStringLiteral(" || exit 99; exec \"$0\" \"$3\" \"$2/WQSD13.mdb\""),
+             m_program, folder, mount, command});
         QVERIFY(p.waitForFinished(60000));
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() == 99 ||
-            p.error() == QProcess::FailedToStart)
-            QSKIP("no read-only mount can be made here");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), code);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(err, QString(said).replace(QStringLiteral("%1"), QDir::toNativeSeparators(file)));
