@@ -185,6 +185,8 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(int, number);
         QFETCH(QString, said);
+        if (QTest::currentDataTag() == QByteArrayView("open another's file") && ::geteuid() != 0)
+            QSKIP("only root can make a file of another user's");
         static int round = 0;
         const QString folder = path(QStringLiteral("rights%1").arg(++round));
         const QString file = folder + QStringLiteral("/f.mdb");
