@@ -305,9 +305,64 @@ void loadTable(db::Database& out, const TableShape& shape, const std::map<qint64
     }
 }
 
+// A key that rows of another table refer to: the relations the file declares,
+// and the system's own references, which a file need not declare.
+struct Reference {
+    QString child;
+    QString column; // in the child; the parent's key has the same name
+    QString parent;
+};
+
+const std::vector<Reference>& systemReferences()
+{
+    using namespace schema::table;
+    static const std::vector<Reference> references{
+        {Dishes, QStringLiteral("料理分類ID"), DishCategories},
+        {Ingredients, QStringLiteral("料理名ID"), Dishes},
+        {Ingredients, QStringLiteral("成分表ID"), Foods},
+        {Recipes, QStringLiteral("料理名ID"), Dishes},
+        {HealthRecords, QStringLiteral("氏名ID"), Persons},
+        {EatenFoods, QStringLiteral("健康状態管理ID"), HealthRecords},
+        {EatenFoods, QStringLiteral("成分表ID"), Foods},
+    };
+    return references;
+}
+
+bool declared(db::Database& out, const Reference& r)
+{
+    db::Statement fk =
+        out.prepare(QStringLiteral("SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?)"));
+    fk.bindAll({r.child});
+    while (fk.step()) {
+        if (fk.value(0).toString().compare(r.parent, Qt::CaseInsensitive) == 0 &&
+            fk.value(1).toString().compare(r.column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The lost parent's key is never handed out again, so no new row takes over
+// the rows that still refer to it.
+void keepKeysTaken(db::Database& out, const QString& child, const QString& column,
+                   const QString& parent)
+{
+    db::Statement highest = out.prepare(QStringLiteral("SELECT max(%1) FROM %2")
+                                            .arg(db::quoteIdent(column), db::quoteIdent(child)));
+    if (!highest.step() || highest.columnStorage(0) != SQLITE_INTEGER)
+        return;
+    const QVariant seq(highest.columnInt64(0));
+    const auto* info = out.connection().tableInfo(parent);
+    if (!info || !info->autoIncrement)
+        return;
+    if (out.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"))
+            .run({seq, info->name}) == 0)
+        out.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"))
+            .run({info->name, seq});
+}
+
 // Rows whose related row is lost stay, as the main application's data, and
-// are counted; the lost row's key is never handed out again, so no new row
-// takes them over.
+// are counted, whether the file declares the relation or only the system
+// knows it.
 void keepRowsWithoutParent(db::Database& out, RepairReport& report)
 {
     std::set<std::pair<QString, qint64>> relations; // child table, relation id
@@ -324,24 +379,27 @@ void keepRowsWithoutParent(db::Database& out, RepairReport& report)
         db::Statement fk = out.prepare(QStringLiteral(
             "SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?"));
         fk.bindAll({table, id});
-        if (!fk.step())
+        if (fk.step())
+            keepKeysTaken(out, table, fk.value(1).toString(), fk.value(0).toString());
+    }
+    for (const Reference& r : systemReferences()) {
+        if (!out.connection().tableInfo(r.child) || !out.connection().tableInfo(r.parent) ||
+            declared(out, r))
             continue;
-        const QString parent = fk.value(0).toString();
-        const QString column = fk.value(1).toString();
-        db::Statement highest =
-            out.prepare(QStringLiteral("SELECT max(%1) FROM %2")
-                            .arg(db::quoteIdent(column), db::quoteIdent(table)));
-        if (!highest.step() || highest.columnStorage(0) != SQLITE_INTEGER)
-            continue;
-        const QVariant seq(highest.columnInt64(0));
-        const auto* info = out.connection().tableInfo(parent);
-        if (!info || !info->autoIncrement)
-            continue;
-        if (out.prepare(
-                   QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"))
-                .run({seq, info->name}) == 0)
-            out.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"))
-                .run({info->name, seq});
+        try {
+            db::Statement orphans = out.prepare(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NOT NULL AND %2 NOT IN "
+                               "(SELECT %2 FROM %3)")
+                    .arg(db::quoteIdent(r.child), db::quoteIdent(r.column),
+                         db::quoteIdent(r.parent)));
+            if (!orphans.step() || orphans.columnInt64(0) == 0)
+                continue;
+            tableReport(report, r.child).parentLost += orphans.columnInt64(0);
+            orphans.reset();
+            keepKeysTaken(out, r.child, r.column, r.parent);
+        } catch (const db::Error&) {
+            // The main application's own definition lacks one of the fields.
+        }
     }
 }
 
@@ -353,6 +411,34 @@ void restoreIndexes(db::Database& out, const std::vector<SchemaEntry>& schema, R
             continue;
         if (!runDefinition(out, e, QStringLiteral("INDEX")))
             report.notes << QStringLiteral("インデックス '%1' を作り直せません。").arg(e.name);
+    }
+}
+
+// Views and triggers belong to whoever made them: made again as the damaged
+// file defines them, last, so that a trigger never runs on the rows put back.
+void restoreViewsAndTriggers(db::Database& out, const std::vector<SchemaEntry>& schema,
+                             RepairReport& report)
+{
+    for (const SchemaEntry& e : schema) {
+        const bool view = e.type == QLatin1String("view");
+        if ((!view && e.type != QLatin1String("trigger")) || e.sql.isEmpty())
+            continue;
+        const QString kind = view ? QStringLiteral("VIEW") : QStringLiteral("TRIGGER");
+        const QString sql = e.sql.trimmed();
+        const bool definition =
+            sql.startsWith(QStringLiteral("CREATE ") + kind, Qt::CaseInsensitive) ||
+            sql.startsWith(QStringLiteral("CREATE TEMP ") + kind, Qt::CaseInsensitive) ||
+            sql.startsWith(QStringLiteral("CREATE TEMPORARY ") + kind, Qt::CaseInsensitive);
+        try {
+            if (!definition)
+                throw db::Error(db::err::CannotOpenDatabase, sql.left(40));
+            out.prepare(sql).run();
+        } catch (const db::Error&) {
+            report.notes << (view ? QStringLiteral("ビュー '%1' を作り直せません。")
+                                  : QStringLiteral("トリガー '%1' を作り直せません。"))
+                                .arg(e.name);
+        }
+        out.connection().schemaChanged();
     }
 }
 
@@ -547,6 +633,7 @@ RepairReport Repair::checkOrRepair(bool rebuild)
         transaction.commit();
     }
     restoreIndexes(*out, schema, report);
+    restoreViewsAndTriggers(*out, schema, report);
     out->prepare(QStringLiteral("PRAGMA foreign_keys = ON")).run();
     const QStringList problems = integrityProblems(out->handle());
     if (!isOk(problems))

@@ -13,7 +13,7 @@ class PageReader;
 
 // One entry of a file's table of contents, as far as it could be read.
 struct SchemaEntry {
-    QString type; // "table" or "index"
+    QString type; // "table", "index", "view" or "trigger"
     QString name;
     QString table;
     quint32 rootPage = 0;

@@ -63,11 +63,17 @@ QString Form_UT4::completionText(const maintenance::RepairReport& report)
     // A rebuilt file: what each table kept and lost, and where the original is.
     text += QLatin1Char('\n');
     for (const maintenance::RepairReport::Table& t : report.tables) {
-        const qint64 lost = t.before >= 0 ? std::max<qint64>(t.before - t.recovered, 0) : 0;
+        // The damage may have hidden how many rows there were.
+        if (t.before < 0) {
+            text +=
+                QLatin1Char('\n') +
+                QStringLiteral("%1: %2 件を復旧、失った件数は不明").arg(t.table).arg(t.recovered);
+            continue;
+        }
         text += QLatin1Char('\n') + QStringLiteral("%1: %2 件を復旧、%3 件を失いました")
                                         .arg(t.table)
                                         .arg(t.recovered)
-                                        .arg(lost);
+                                        .arg(std::max<qint64>(t.before - t.recovered, 0));
     }
     if (!report.damagedCopy.isEmpty())
         text += QStringLiteral("\n\n壊れていた元のファイル: ") +

@@ -4,6 +4,8 @@
 #include "platform/db/DbError.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <sqlite3.h>
 #include <utility>
@@ -36,11 +38,32 @@ QString afterColon(const QString& message)
     return at < 0 ? message : message.mid(at + 2).trimmed();
 }
 
+// The file a connection works on, as the user named it: a long path given to
+// SQLite below a descriptor of its folder is told by that folder's own name.
+QString fileOf(sqlite3* db)
+{
+    const char* opened = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (!opened || !*opened)
+        return {};
+    QString name = QFile::decodeName(opened);
+    static const QRegularExpression viaFolder(QStringLiteral("^/proc/self/fd/(\\d+)/([^/]+)$"));
+    if (const auto m = viaFolder.match(name); m.hasMatch()) {
+        const QString folder =
+            QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + m.captured(1));
+        if (!folder.isEmpty())
+            name = QDir(folder).filePath(m.captured(2));
+    }
+    return QDir::toNativeSeparators(name);
+}
+
 } // namespace
 
 void raiseSqlite(sqlite3* db, int rc, const QString& context)
 {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    // Damage found while reading is the file's, whatever statement met it.
+    const QString file = fileOf(db);
+    const QString where = file.isEmpty() ? context : file;
     const int primary = rc & 0xff;
     switch (rc) {
     case SQLITE_CONSTRAINT_NOTNULL:
@@ -72,9 +95,9 @@ void raiseSqlite(sqlite3* db, int rc, const QString& context)
     case SQLITE_LOCKED:
         raise(err::LockedByOther);
     case SQLITE_CORRUPT:
-        raise(err::CannotOpenDatabase, context);
+        raise(err::CannotOpenDatabase, where);
     case SQLITE_NOTADB:
-        raise(err::UnrecognisedFormat, context);
+        raise(err::UnrecognisedFormat, where);
     case SQLITE_IOERR:
         raise(err::DiskIo);
     case SQLITE_CANTOPEN:

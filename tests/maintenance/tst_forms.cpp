@@ -101,6 +101,36 @@ class TestMaintenanceForms : public QObject {
     }
 
 private Q_SLOTS:
+    // Each rebuilt table's rows kept and lost; a count the damage hid is not a loss of 0.
+    void repairCompletionNamesEachTablesLoss_data()
+    {
+        QTest::addColumn<qint64>("before");
+        QTest::addColumn<qint64>("recovered");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("some lost")
+            << qint64(10) << qint64(7) << QStringLiteral("成分表: 7 件を復旧、3 件を失いました");
+        QTest::newRow("none lost")
+            << qint64(4) << qint64(4) << QStringLiteral("成分表: 4 件を復旧、0 件を失いました");
+        QTest::newRow("count unknown")
+            << qint64(-1) << qint64(5) << QStringLiteral("成分表: 5 件を復旧、失った件数は不明");
+    }
+    void repairCompletionNamesEachTablesLoss()
+    {
+        QFETCH(qint64, before);
+        QFETCH(qint64, recovered);
+        QFETCH(QString, line);
+        maintenance::RepairReport report;
+        report.damagedCopy = QStringLiteral("/d/WQSD13.mdb.damaged-20261213-010203");
+        maintenance::RepairReport::Table table;
+        table.table = QStringLiteral("成分表");
+        table.before = before;
+        table.recovered = recovered;
+        report.tables.push_back(table);
+        const QStringList lines = Form_UT4::completionText(report).split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(line), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY(lines.last().endsWith(QDir::toNativeSeparators(report.damagedCopy)));
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

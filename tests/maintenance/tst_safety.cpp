@@ -271,7 +271,10 @@ private Q_SLOTS:
                       "ALTER TABLE 個人データ ADD COLUMN 身長 REAL;"
                       "UPDATE 個人データ SET 身長 = 150 + rowid;"
                       "ALTER TABLE 摂取食品 ADD COLUMN メモ TEXT DEFAULT '既定';"
-                      "CREATE INDEX 献立メモ索引 ON 献立メモ (点);"));
+                      "CREATE INDEX 献立メモ索引 ON 献立メモ (点);"
+                      "CREATE VIEW 高い点 AS SELECT 本文 FROM 献立メモ WHERE 点 > 50;"
+                      "CREATE TRIGGER 点の上限 BEFORE INSERT ON 献立メモ "
+                      "WHEN NEW.点 > 1000 BEGIN SELECT RAISE(ABORT, 'too high'); END;"));
         plainExec(path,
                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
                                  "n WHERE i < 300) INSERT INTO 献立メモ (本文, 点) SELECT "
@@ -301,6 +304,12 @@ private Q_SLOTS:
                  eatenNotes);
         QCOMPARE(count(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
                                             "'献立メモ索引'")),
+                 1);
+        // Its views and triggers are its own as well; the sqlite3 tool still runs them.
+        QCOMPARE(count(path, QStringLiteral("SELECT count(*) FROM 高い点")),
+                 count(path, QStringLiteral("SELECT count(*) FROM 献立メモ WHERE 点 > 50")));
+        QCOMPARE(count(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                            "'trigger' AND name = '点の上限'")),
                  1);
         // The report names every table, ours or not.
         bool listed = false;

@@ -80,12 +80,17 @@ class TestSalvage : public QObject {
         int column;
         QString parent;
     };
-    static constexpr int LinkCount = 3;
+    static constexpr int LinkCount = 7;
     static std::array<Link, LinkCount> links()
     {
         return {Link{schema::table::Ingredients, 1, schema::table::Dishes},
                 Link{schema::table::Recipes, 1, schema::table::Dishes},
-                Link{schema::table::EatenFoods, 2, schema::table::Foods}};
+                Link{schema::table::EatenFoods, 2, schema::table::Foods},
+                // The file declares no relation for these; the system knows them.
+                Link{schema::table::Ingredients, 2, schema::table::Foods},
+                Link{schema::table::Dishes, 1, schema::table::DishCategories},
+                Link{schema::table::HealthRecords, 1, schema::table::Persons},
+                Link{schema::table::EatenFoods, 1, schema::table::HealthRecords}};
     }
 
     // Rows the repair kept though the row they refer to is lost.

@@ -132,6 +132,46 @@ class TestEngine : public QObject {
     }
 
 private Q_SLOTS:
+    // Damage met by a statement long after the open names the file, never the
+    // statement's text.
+    void damageFoundWhileReadingNamesTheFile()
+    {
+        const QString file = path(QStringLiteral("damaged-while-reading.mdb"));
+        sqlite3* handle = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &handle), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(handle,
+                              "PRAGMA page_size = 1024; CREATE TABLE t (v TEXT);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 2000) INSERT INTO t SELECT printf('%0100d', i) FROM n;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(handle);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            for (qint64 page = 3; page < 20; ++page) {
+                QVERIFY(f.seek(page * 1024));
+                f.write(QByteArray(1024, '\xa5'));
+            }
+        }
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &handle), SQLITE_OK);
+        const QString sql = QStringLiteral("SELECT count(v), max(v) FROM t");
+        int number = 0;
+        QString text;
+        try {
+            Statement s(handle, sql);
+            while (s.step()) {
+            }
+        } catch (const Error& e) {
+            number = e.number();
+            text = e.description();
+        }
+        sqlite3_close(handle);
+        QCOMPARE(number, err::CannotOpenDatabase);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
+        QVERIFY2(!text.contains(sql), qPrintable(text));
+    }
+
     void createFailsOnExistingFileAndLeavesItUntouched()
     {
         newDatabase(QStringLiteral("a.mdb"))->Close();
