@@ -41,6 +41,7 @@ private Q_SLOTS:
         const QString lib = dir(WQS_INSTALL_LIBDIR);
         const QString share = dir(WQS_INSTALL_DATADIR);
         QTest::newRow("program") << bin + QStringLiteral("/WQS_VU130") << true;
+        QTest::newRow("legacy reader") << bin + QStringLiteral("/wqs-legacy-reader") << true;
         QTest::newRow("control library") << lib + QStringLiteral("/libFoldkit.so") << false;
 #ifdef WQS_DESIGNER_PLUGIN
         QTest::newRow("designer plugin")
@@ -115,6 +116,31 @@ private Q_SLOTS:
         QVERIFY2(program.exitCode() == 0,
                  qPrintable(out + QString::fromUtf8(program.readAllStandardError())));
         QVERIFY2(out.contains(QStringLiteral("成分表")), qPrintable(out));
+    }
+
+    // The installed program starts its legacy reader: a Jet file is read far
+    // enough to tell that it holds neither kind of our data.
+    void installedProgramReadsALegacyFile()
+    {
+        const QString legacy = m_work.filePath(QStringLiteral("legacy.mdb"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("WQS_TEST_DATA") +
+                                QStringLiteral("/legacy-jet/jet4-types.mdb"),
+                            legacy));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("WQS_BIN_DIR"));
+        env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(m_work.path());
+        program.start(installed(dir(WQS_INSTALL_BINDIR) + QStringLiteral("/WQS_VU130")),
+                      {QStringLiteral("import-legacy"), legacy,
+                       m_work.filePath(QStringLiteral("converted.mdb"))});
+        QVERIFY(program.waitForFinished(60000));
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("外部料理ファイルでもありません")), qPrintable(err));
+        QVERIFY(!QFile::exists(m_work.filePath(QStringLiteral("converted.mdb"))));
     }
 
     // The installed program looks for the control library where it was installed.
