@@ -276,16 +276,21 @@ private:
     }
 
     // Makes the batch durable and only then tells of its foods. A batch that
-    // cannot be committed is lost as a whole: none of its foods is reported.
+    // cannot be committed is lost as a whole: none of its foods is reported,
+    // and the failure names its first food, even when a later food failed
+    // first, so that every food before the one named is in the target.
     void commitBatch(Result& result)
     {
         if (!m_batch)
             return;
         try {
+            if (!m_pending.empty())
+                fault("commit", m_pending.front().index);
             m_batch->commit();
         } catch (const db::Error& e) {
             m_batch.reset();
-            if (!m_pending.empty() && !result.failure) {
+            if (!m_pending.empty() &&
+                (!result.failure || m_pending.front().index < result.failure->index)) {
                 const Copied& first = m_pending.front();
                 result.failure = Failure{Failure::Kind::Error, first.index, first.names, e.number(),
                                          e.description()};

@@ -363,6 +363,34 @@ private Q_SLOTS:
                  QStringLiteral("00001-A"));
     }
 
+    // A food fails, and then the batch before it cannot be made durable: the
+    // failure must name the batch's first food, since none of it is on disk.
+    void aBatchLostAtCommitIsNamedByItsFirstFood()
+    {
+        auto system = systemDb();
+        auto file = OptionFile::require(optionPath());
+        std::vector<Food> items;
+        for (const char* name : {"一", "二", "三"})
+            items.push_back(
+                item((*file), foodex::insertFood((*file), foodex::food(QString::fromUtf8(name),
+                                                                       QStringLiteral("y"), 2))));
+        CopyFoodsToSystem copy((*file), *system);
+        copy.setBatchSize(256);
+        copy.setFaultHook([&](std::string_view at, int index) {
+            if ((at == "written" && index == 2) || at == "commit")
+                throw db::Error(db::err::DiskIo, QStringLiteral("injected"));
+        });
+        int told = 0;
+        copy.setOnCopied([&](const FoodCopier::Copied&) { ++told; });
+        const auto result = copy.run(items);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->index, 0);
+        QVERIFY(result.failure->text().contains(QStringLiteral("【一　y】")));
+        QCOMPARE(result.copied, 0);
+        QCOMPARE(told, 0);
+        QCOMPARE(foodex::foods(*system), 0L);
+    }
+
     void hostileValueIsRefusedByTheSystemFile()
     {
         // An option file written by someone else may hold what the system's fields
