@@ -232,20 +232,7 @@ DishTransfer::Outcome DishTransfer::run(const std::vector<DishRef>& dishes, cons
                     continue;
                 }
             }
-            bool skipped = false;
-            while (names.contains(name)) {
-                const std::optional<QString> other =
-                    handler.rename ? handler.rename(dish, name) : std::nullopt;
-                if (!other) {
-                    skipped = true;
-                    break;
-                }
-                name = *other;
-            }
-            if (skipped) {
-                report(index, dish, Result::Skipped, name, 0);
-                continue;
-            }
+            // Refused before the user is asked for a new name it could not use.
             const std::vector<Ingredient> ingredients = rows.ingredients(dish.id);
             const std::vector<Step> steps = rows.steps(dish.id);
             if (toSystem) {
@@ -265,6 +252,20 @@ DishTransfer::Outcome DishTransfer::run(const std::vector<DishRef>& dishes, cons
                     report(index, dish, Result::UnknownFood, name, 0);
                     continue;
                 }
+            }
+            bool skipped = false;
+            while (names.contains(name)) {
+                const std::optional<QString> other =
+                    handler.rename ? handler.rename(dish, name) : std::nullopt;
+                if (!other) {
+                    skipped = true;
+                    break;
+                }
+                name = *other;
+            }
+            if (skipped) {
+                report(index, dish, Result::Skipped, name, 0);
+                continue;
             }
 
             db::Transaction unit(target);

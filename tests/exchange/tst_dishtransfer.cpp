@@ -277,12 +277,18 @@ private Q_SLOTS:
         optionDish(QStringLiteral("主菜"), QStringLiteral("謎の煮物"), 2, {m_food0, 99999},
                    {{1, QStringLiteral("煮る"), QString()}});
         optionDish(QStringLiteral("主菜"), QStringLiteral("焼き魚"), 2, {m_food0});
+        // The name is taken as well: the refusal comes before any question.
+        const qint64 home = systemDish(QStringLiteral("謎の煮物"));
         const long categories = count(*m_system, QStringLiteral("SELECT * FROM 料理分類"));
-        const Run r = run(Direction::ToSystem, DishList::optionDishes(*m_option));
+        const Run r = run(Direction::ToSystem, DishList::optionDishes(*m_option),
+                          {QStringLiteral("謎の煮物２")});
         QVERIFY(!r.outcome.error);
+        QVERIFY(r.asked.isEmpty());
         QCOMPARE(r.names, (QStringList{QStringLiteral("焼き魚"), QStringLiteral("謎の煮物")}));
         QCOMPARE(r.results, (QList<Result>{Result::Copied, Result::UnknownFood}));
-        QVERIFY(dishRows(*m_system, QStringLiteral("謎の煮物")).isEmpty());
+        QCOMPARE(rows(*m_system, QStringLiteral("SELECT 料理名ID FROM 料理名 WHERE 料理名 LIKE ?"),
+                      {QStringLiteral("謎の煮物%")}),
+                 QStringList{QString::number(home)});
         QCOMPARE(count(*m_system, QStringLiteral("SELECT * FROM 料理分類")), categories);
         QVERIFY(DishTransfer::unknownFoodText(QStringLiteral("謎の煮物"))
                     .contains(QStringLiteral("【謎の煮物】")));
