@@ -1,5 +1,6 @@
 #include "exchange/screens/Form_Input_2.h"
 
+#include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/ModalSeam.h"
@@ -31,6 +32,7 @@ bool blank(const QString& text)
 Form_Input_2::Form_Input_2(const FoodNames& work, QWidget* parent) : QDialog(parent), names(work)
 {
     setObjectName(QStringLiteral("Form_Input_2"));
+    HelpLauncher::setHelpTopic(this, HelpTopic);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twips::size(5535, 2805));

@@ -17,6 +17,7 @@ class Form_Input_2 : public QDialog {
     Q_OBJECT
 
 public:
+    static constexpr int HelpTopic = 2;
     static constexpr int MaxNameLength = 15;
 
     // Loads the inputs from the names; Result is false until Ｏ　Ｋ succeeds.

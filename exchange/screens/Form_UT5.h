@@ -8,7 +8,7 @@ class Form_UT5 : public ExchangeScreen {
     Q_OBJECT
 
 public:
-    static constexpr int HelpTopic = 4;
+    static constexpr int HelpTopic = 5;
     static constexpr int ColGroup = 2;
     static constexpr int ColName = 3;
     static constexpr int ColSubdivision = 4;

@@ -1,4 +1,10 @@
 #include "ShellTestSupport.h"
+#include "exchange/screens/Form_Input.h"
+#include "exchange/screens/Form_Input_2.h"
+#include "exchange/screens/Form_UT1.h"
+#include "exchange/screens/Form_UT1_File.h"
+#include "exchange/screens/Form_UT1_New.h"
+#include "exchange/screens/Form_UT5.h"
 #include "foods/FoodUsage.h"
 #include "foods/screens/Form_UT2.h"
 #include "foods/screens/Form_UT2_Kakunin.h"
@@ -34,15 +40,20 @@ class TestHelp : public QObject {
     QStringList m_started;
     QByteArray m_path;
 
-    // The window of that name, made as the program makes it; the ones still to
-    // come stand in as dialogs with the name and topic they will carry.
-    std::unique_ptr<QWidget> makeWindow(const QString& name, int topic, Form_UT0& menu,
-                                        std::unique_ptr<Form_UT2>& list)
+    // The windows a window needs as its parent, gone before the menu.
+    struct Parents {
+        std::unique_ptr<Form_UT2> list;
+        std::unique_ptr<Form_UT1> exchange;
+        std::unique_ptr<Form_UT1_File> chooser;
+    };
+
+    // The window of that name, made as the program makes it.
+    std::unique_ptr<QWidget> makeWindow(const QString& name, Form_UT0& menu, Parents& parents)
     {
         auto foodList = [&]() -> Form_UT2& {
-            if (!list)
-                list = std::make_unique<Form_UT2>(m_session, &menu.progress(), &menu);
-            return *list;
+            if (!parents.list)
+                parents.list = std::make_unique<Form_UT2>(m_session, &menu.progress(), &menu);
+            return *parents.list;
         };
         if (name == QLatin1String("Form_UT0"))
             return {};
@@ -60,10 +71,22 @@ class TestHelp : public QObject {
             return std::make_unique<Form_UT3>(m_session, &menu);
         if (name == QLatin1String("Form_UT4"))
             return std::make_unique<Form_UT4>(m_session, &menu);
-        auto dialog = std::make_unique<QDialog>(&menu);
-        dialog->setObjectName(name);
-        HelpLauncher::setHelpTopic(dialog.get(), topic);
-        return dialog;
+        if (name == QLatin1String("Form_UT1"))
+            return std::make_unique<Form_UT1>(m_session, &menu.progress(), &menu);
+        if (name == QLatin1String("Form_UT5"))
+            return std::make_unique<Form_UT5>(m_session, &menu.progress(), &menu);
+        if (name == QLatin1String("Form_Input"))
+            return std::make_unique<Form_Input>(&menu);
+        if (name == QLatin1String("Form_Input_2"))
+            return std::make_unique<Form_Input_2>(FoodNames{}, &menu);
+        // The chooser and the new-file window belong to an exchange screen.
+        parents.exchange = std::make_unique<Form_UT1>(m_session, &menu.progress(), &menu);
+        auto chooser =
+            std::make_unique<Form_UT1_File>(parents.exchange.get(), parents.exchange.get());
+        if (name == QLatin1String("Form_UT1_File"))
+            return chooser;
+        parents.chooser = std::move(chooser);
+        return std::make_unique<Form_UT1_New>(*parents.chooser);
     }
 
 private Q_SLOTS:
@@ -166,8 +189,8 @@ private Q_SLOTS:
         }
         ScriptedMessageService messages;
         Form_UT0 menu(m_session);
-        std::unique_ptr<Form_UT2> list;
-        std::unique_ptr<QWidget> made = makeWindow(window, topic, menu, list);
+        Parents parents;
+        std::unique_ptr<QWidget> made = makeWindow(window, menu, parents);
         QWidget* shown = made ? made.get() : &menu;
         QCOMPARE(shown->objectName(), window);
         QCOMPARE(HelpLauncher::helpTopic(shown), topic);
