@@ -1,6 +1,7 @@
 #include "shell/F_FileSel.h"
 
 #include "platform/desktop/ControlLoader.h"
+#include "platform/desktop/FileLookup.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
@@ -9,7 +10,6 @@
 #include "platform/desktop/Twips.h"
 #include "schema/Schema.h"
 #include "schema/Session.h"
-#include "shell/FileLookup.h"
 #include "shell/Form_UT0.h"
 #include "shell/GetDBPath.h"
 
@@ -67,6 +67,7 @@ F_FileSel::F_FileSel(Form_UT0& menu) : QDialog(&menu), m_menu(menu)
 
     StBar1 = new StatusLine(this);
     StBar1->setObjectName(QStringLiteral("StBar1"));
+    look::setStatusBarLook(StBar1);
 
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command1, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,8 +1,8 @@
 #include "shell/GetDBPath.h"
 
+#include "platform/desktop/FileLookup.h"
 #include "platform/desktop/Settings.h"
 #include "schema/Schema.h"
-#include "shell/FileLookup.h"
 
 #include <QDir>
 

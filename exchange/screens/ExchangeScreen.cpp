@@ -153,6 +153,7 @@ void ExchangeScreen::buildControls()
 
     StBar = new StatusLine(this);
     StBar->setObjectName(QStringLiteral("StBar"));
+    look::setStatusBarLook(StBar);
     StBar->setGeometry(twips::rect(0, ClientHeight - StatusHeight, ClientWidth, StatusHeight));
 }
 
@@ -408,8 +409,19 @@ void ExchangeScreen::Command3_Click()
         startProgress(qint64(keys.size())));
     endProgress();
     option->Close();
-    if (outcome.error)
-        MessageService::error(*outcome.error);
+    if (outcome.error) {
+        db::Error error = *outcome.error;
+        if (outcome.failedIndex >= 0) {
+            const int row = keyRows[size_t(outcome.failedIndex)];
+            QStringList names;
+            for (int col : m_design.nameCols)
+                names << vsGrid2->textMatrix(row, col);
+            error = db::Error(error.number(), error.description() + QStringLiteral("\n【") +
+                                                  names.join(QStringLiteral("　")) +
+                                                  QStringLiteral("】は、削除されていません。"));
+        }
+        MessageService::error(error);
+    }
     if (!outcome.kept) {
         try {
             G_R_Iti_Set(m_optionPath);

@@ -44,10 +44,11 @@ public:
         // Header texts of all columns: one format text "| 選択 | ..." or a list.
         QString headerFormat;
         QStringList headers;
-        std::vector<int> widths; // twips per column; -1 leaves the width as it is
-        int idCol = 0;           // the record's key; hidden
-        int sourceCol = 0;       // 配布元; hidden
-        int lastSortCol = 0;     // header clicks on columns 1 ... lastSortCol sort
+        std::vector<int> widths;   // twips per column; -1 leaves the width as it is
+        int idCol = 0;             // the record's key; hidden
+        int sourceCol = 0;         // 配布元; hidden
+        int lastSortCol = 0;       // header clicks on columns 1 ... lastSortCol sort
+        std::vector<int> nameCols; // what names a record in a message
         // Fields of both queries fill columns 2 ... in order.
         QString systemQuery;
         QString systemCountQuery;

@@ -4,6 +4,7 @@
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
+#include "platform/desktop/ModalSeam.h"
 #include "platform/desktop/Twips.h"
 
 #include <QLabel>
@@ -78,4 +79,17 @@ void Form_Input::Command2_Click()
 {
     Result = false;
     reject();
+}
+
+std::optional<QString> Form_Input::ask(const QString& name, QWidget* parent)
+{
+    Form_Input dialog(parent);
+    dialog.setWindowTitle(captionText());
+    dialog.Label1->setText(messageText());
+    dialog.DishName = name;
+    dialog.Form_Load();
+    showModal(dialog);
+    if (!dialog.Result)
+        return std::nullopt;
+    return dialog.DishName;
 }

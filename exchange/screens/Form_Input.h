@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,10 @@ public:
     static QString captionText();
     static QString messageText();
     static QString tooLongText();
+
+    // Shows the dialog for a clash of name and returns the new name, or
+    // nullopt when the user skipped or closed it.
+    static std::optional<QString> ask(const QString& name, QWidget* parent);
 
     // Fills the box from DishName and clears Result, as loading does.
     void Form_Load();

@@ -26,6 +26,7 @@ ExchangeScreen::Design Form_UT1::dishDesign()
     d.widths = {120, 500, 1400, 1400, 900, -1};
     d.idCol = ColId;
     d.sourceCol = ColSource;
+    d.nameCols = {ColName};
     d.lastSortCol = ColName;
     d.systemQuery = DishList::systemQuery();
     d.systemCountQuery = DishList::systemCountQuery();
@@ -66,15 +67,7 @@ void Form_UT1::CopyDishesToSystem()
 
 std::optional<QString> Form_UT1::askNewName(const QString& name)
 {
-    Form_Input dialog(this);
-    dialog.setWindowTitle(Form_Input::captionText());
-    dialog.Label1->setText(Form_Input::messageText());
-    dialog.DishName = name;
-    dialog.Form_Load();
-    showModal(dialog);
-    if (!dialog.Result)
-        return std::nullopt;
-    return dialog.DishName;
+    return Form_Input::ask(name, this);
 }
 
 void Form_UT1::copy(DishTransfer::Direction direction)

@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/desktop/DriveListBox.h"
 #include "platform/desktop/FileListBox.h"
+#include "platform/desktop/FileLookup.h"
 #include "platform/desktop/FolderListBox.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/Look.h"
@@ -91,9 +92,20 @@ QString Form_UT1_File::lastFolder()
 
 void Form_UT1_File::Form_Load()
 {
-    // A remembered folder that is gone leaves the lists where they start.
-    Dir1->setPath(QDir::fromNativeSeparators(lastFolder()));
+    // A remembered folder that is gone leaves the lists where they start;
+    // one spelled in another letter case ("data" for "Data") is the same folder.
+    const QString folder = lastFolder();
+    const QString found = existingFolderIgnoringCase(folder);
+    Dir1->setPath(QDir::fromNativeSeparators(found.isEmpty() ? folder : found));
     File1->setPath(Dir1->path());
+}
+
+void Form_UT1_File::showNewFile(const QString& drive, const QString& folder)
+{
+    Drive1->setDrive(drive);
+    Dir1->setPath(folder);
+    File1->setPath(folder);
+    File1->refresh();
 }
 
 void Form_UT1_File::File1_Click(const QString& name)

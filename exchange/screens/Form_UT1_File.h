@@ -34,6 +34,8 @@ public:
     void SelectExternalFile();
     void File1_Click(const QString& name);
     void Command3_Click();
+    // Puts the lists on the folder where the new-file window made a file.
+    void showNewFile(const QString& drive, const QString& folder);
 
     DriveListBox* Drive1 = nullptr;
     FolderListBox* Dir1 = nullptr;

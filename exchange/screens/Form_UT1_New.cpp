@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/desktop/DriveListBox.h"
 #include "platform/desktop/FileListBox.h"
+#include "platform/desktop/FileLookup.h"
 #include "platform/desktop/FolderListBox.h"
 #include "platform/desktop/HelpLauncher.h"
 #include "platform/desktop/HourglassCursor.h"
@@ -91,8 +92,7 @@ void Form_UT1_New::Command1_Click()
             name == QLatin1String("..") || name == QLatin1String("."))
             db::raise(db::err::NotValidPath, name);
         const QString path = QDir(folder).filePath(name);
-        const QFileInfo existing(path);
-        if (existing.exists() || existing.isSymLink()) {
+        if (entryExistsIgnoringCase(folder, name)) {
             MessageService::notice(
                 QStringLiteral("同じ名前のファイルが存在しています。名前を変えてください。"));
             return;
@@ -103,10 +103,7 @@ void Form_UT1_New::Command1_Click()
         }
         Settings::save(Settings::programName(), QStringLiteral("StUp"), QStringLiteral("GRDBPath"),
                        QDir::toNativeSeparators(folder));
-        m_chooser.Drive1->setDrive(Drive1->drive());
-        m_chooser.Dir1->setPath(folder);
-        m_chooser.File1->setPath(folder);
-        m_chooser.File1->refresh();
+        m_chooser.showNewFile(Drive1->drive(), folder);
         accept();
     } catch (const db::Error& e) {
         MessageService::error(e);

@@ -32,6 +32,7 @@ ExchangeScreen::Design Form_UT5::foodDesign()
     d.widths = {120, 500, 800, 1200, 1400, 900, 900};
     d.idCol = ColId;
     d.sourceCol = ColSource;
+    d.nameCols = {ColName, ColSubdivision};
     d.lastSortCol = ColSubdivision;
     d.systemQuery = FoodList::query();
     d.systemCountQuery = FoodList::countQuery();

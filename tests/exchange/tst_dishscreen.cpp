@@ -6,10 +6,12 @@
 #include "exchange/screens/Form_UT1_New.h"
 #include "platform/desktop/FileListBox.h"
 #include "platform/desktop/FolderListBox.h"
+#include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/ModalSeam.h"
 #include "platform/desktop/Progress.h"
 #include "platform/desktop/Settings.h"
+#include "platform/desktop/StatusLine.h"
 #include "platform/grid/FlexGrid.h"
 #include "schema/Session.h"
 
@@ -286,6 +288,16 @@ private Q_SLOTS:
         QCOMPARE(column(*screen.vsGrid2, Form_UT1::ColName), QStringList{QStringLiteral("鍋")});
     }
 
+    void theStatusBarIsTheSystemsColour()
+    {
+        Form_UT1 screen(m_session, nullptr);
+        auto* bar = screen.findChild<StatusLine*>(QStringLiteral("StBar"));
+        QVERIFY(bar);
+        const QImage drawn = bar->grab().toImage();
+        QCOMPARE(drawn.pixelColor(drawn.width() - 4, drawn.height() / 2), look::statusBarColour());
+        QVERIFY(look::statusBarColour() != look::WindowBackground);
+    }
+
     void aChoiceLoadsTheListAndResetsItsCounter()
     {
         makeOption(QStringLiteral("Ryouri.mdb"),
@@ -305,6 +317,36 @@ private Q_SLOTS:
         QVERIFY(choose(screen, QStringLiteral("Ryouri.mdb")));
         QCOMPARE(screen.SelCnt2, 0);
         QCOMPARE(screen.Label4->text(), ExchangeScreen::counterText(0));
+    }
+
+    // The remembered folder, or the default "data", found in any letter case.
+    void theChooserOpensOnItsFolderInAnyLetterCase_data()
+    {
+        QTest::addColumn<QString>("remembered"); // empty: none, the default "data"
+        QTest::addColumn<QString>("onDisk");
+        QTest::newRow("default") << QString() << QStringLiteral("data");
+        QTest::newRow("default, capitalised on disk") << QString() << QStringLiteral("Data");
+        QTest::newRow("remembered, other case")
+            << QStringLiteral("OPT/Sub") << QStringLiteral("opt/sub");
+    }
+    void theChooserOpensOnItsFolderInAnyLetterCase()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, onDisk);
+        const QString program = QDir(m_folder).filePath(QStringLiteral("program"));
+        QVERIFY(QDir(program).mkpath(onDisk));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(program));
+        const Settings::ScopedFolder settings(QDir(m_folder).filePath(QStringLiteral("config")));
+        if (!remembered.isEmpty())
+            QVERIFY(Settings::save(Settings::programName(), QStringLiteral("StUp"),
+                                   QStringLiteral("GRDBPath"),
+                                   QDir::toNativeSeparators(QDir(program).filePath(remembered))));
+        Form_UT1 screen(m_session, nullptr);
+        Form_UT1_File chooser(&screen, &screen);
+        const QString shown = QFileInfo(chooser.Dir1->path()).canonicalFilePath();
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(shown, QFileInfo(QDir(program).filePath(onDisk)).canonicalFilePath());
     }
 
     void newFileNamesAreCompleted_data()
@@ -335,6 +377,9 @@ private Q_SLOTS:
         QTest::newRow("new") << QStringLiteral("ryouri") << QString() << QString();
         QTest::newRow("name taken")
             << QStringLiteral("taken") << QStringLiteral("taken.mdb")
+            << QStringLiteral("同じ名前のファイルが存在しています。名前を変えてください。");
+        QTest::newRow("name taken in another letter case")
+            << QStringLiteral("Taken") << QStringLiteral("taken.MDB")
             << QStringLiteral("同じ名前のファイルが存在しています。名前を変えてください。");
         QTest::newRow("hidden file")
             << QStringLiteral(".hidden") << QStringLiteral(".hidden.mdb")
@@ -644,6 +689,41 @@ private Q_SLOTS:
         QCOMPARE(rows(*option, QStringLiteral("SELECT 料理名 FROM 料理名")),
                  QStringList{QStringLiteral("あ")});
         QCOMPARE(count(*option, QStringLiteral("SELECT * FROM 材料")), 1L);
+    }
+
+    // A table of someone else's that refers to a dish keeps that dish: the
+    // run stops there, names it, and the list keeps what the file keeps.
+    void aDeletionThatFailsNamesTheDish()
+    {
+        const QString path = makeOption(
+            QStringLiteral("a.mdb"),
+            {{QStringLiteral("あ"), 2}, {QStringLiteral("い"), 2}, {QStringLiteral("う"), 2}});
+        {
+            auto option = OptionFile::require(path);
+            option->Execute(QStringLiteral("CREATE TABLE 献立メモ (料理名ID INTEGER REFERENCES "
+                                           "料理名(料理名ID), メモ TEXT)"));
+            option->Execute(QStringLiteral("INSERT INTO 献立メモ SELECT 料理名ID, 'x' FROM "
+                                           "料理名 WHERE 料理名 = ?"),
+                            {QStringLiteral("い")});
+        }
+        Form_UT1 screen(m_session, nullptr);
+        QVERIFY(choose(screen, QStringLiteral("a.mdb")));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        for (int row = 1; row <= 3; ++row)
+            QVERIFY(clickCell(*screen.vsGrid2, row, 2));
+        screen.Command3->click();
+        QCOMPARE(m_messages->boxes().size(), size_t(2)); // the question, the error
+        QVERIFY(
+            m_messages->texts().last().contains(QStringLiteral("【い】は、削除されていません。")));
+        auto option = OptionFile::require(path);
+        QStringList kept = rows(*option, QStringLiteral("SELECT 料理名 FROM 料理名"));
+        QVERIFY(kept.contains(QStringLiteral("い")));
+        QStringList shown = column(*screen.vsGrid2, Form_UT1::ColName);
+        kept.sort();
+        shown.sort();
+        QCOMPARE(shown, kept);
+        QCOMPARE(count(*option, QStringLiteral("SELECT * FROM 材料")), long(kept.size()));
     }
 
     void anUnknownFoodKeepsTheDishTicked()

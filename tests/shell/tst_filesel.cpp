@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "platform/desktop/Look.h"
 #include "platform/desktop/MessageService.h"
 #include "platform/desktop/Settings.h"
 #include "platform/desktop/SingleInstance.h"
@@ -96,8 +97,11 @@ private Q_SLOTS:
         {
             F_FileSel window(*m_menu);
             QCOMPARE(window.windowTitle(), QStringLiteral("ルテナ－システム設定"));
-            QCOMPARE(control<StatusLine>(window, QStringLiteral("StBar1"))->text(),
-                     QStringLiteral("ルテナデータベースファイルを指定してください。"));
+            auto* bar = control<StatusLine>(window, QStringLiteral("StBar1"));
+            QCOMPARE(bar->text(), QStringLiteral("ルテナデータベースファイルを指定してください。"));
+            const QImage drawn = bar->grab().toImage();
+            QCOMPARE(drawn.pixelColor(drawn.width() - 4, drawn.height() / 2),
+                     look::statusBarColour());
             QVERIFY(fileBox(window));
             QCOMPARE(fileBox(window)->property("Pattern").toString(), QStringLiteral("*.mdb"));
             QCOMPARE(fileBox(window)->property("mn_Path").toString(),

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
+#include "platform/desktop/FileLookup.h"
 #include "platform/desktop/Settings.h"
-#include "shell/FileLookup.h"
 #include "shell/GetDBPath.h"
 
 #include <QDir>
