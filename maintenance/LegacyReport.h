@@ -35,6 +35,24 @@ struct LegacyReport {
     qint64 problemCount = 0;
 
     static constexpr int MaxProblems = 1000;
+
+    // The rows left behind and the first of them, for a message; empty when
+    // every row came over.
+    QString refusedText() const
+    {
+        if (problemCount == 0)
+            return {};
+        QString text =
+            QStringLiteral(
+                "規則に合わないため移せなかった行: %1 件（元のファイルには残っています）")
+                .arg(problemCount);
+        for (size_t i = 0; i < problems.size() && i < 10; ++i)
+            text += QStringLiteral("\n%1 %2 行目: %3")
+                        .arg(problems[i].table)
+                        .arg(problems[i].row)
+                        .arg(problems[i].message);
+        return text;
+    }
 };
 
 } // namespace maintenance

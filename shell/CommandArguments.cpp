@@ -1,8 +1,11 @@
 #include "shell/CommandArguments.h"
 
 #include "platform/db/DbError.h"
+#include "platform/legacy/JetFile.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringDecoder>
 #include <cstdio>
@@ -44,4 +47,18 @@ int refuseUndecodedArguments(int argc, char** argv)
         return 1;
     }
     return -1;
+}
+
+bool explainLegacyFile(const QString& program, const QString& path)
+{
+    const legacy::JetFormat format = legacy::jetFormat(path);
+    if (format == legacy::JetFormat::None)
+        return false;
+    const QString line =
+        QStringLiteral(
+            "このファイルは旧形式（%1）のデータベースです。変換するには: %2 import-legacy \"%3\"\n")
+            .arg(legacy::jetFormatName(format), QFileInfo(program).fileName(),
+                 QDir::toNativeSeparators(path));
+    std::fputs(line.toUtf8().constData(), stderr);
+    return true;
 }

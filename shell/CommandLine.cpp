@@ -111,15 +111,12 @@ void printLegacy(const maintenance::LegacyReport& report)
 }
 
 // The engine cannot open a legacy file; say what it is and how to convert it.
-void refuseLegacy(const QString& program, const QString& path, legacy::JetFormat format)
+void refuseLegacy(const QString& program, const QString& path)
 {
     err(QStringLiteral("Error %1：%2")
             .arg(db::err::UnrecognisedFormat)
             .arg(db::describe(db::err::UnrecognisedFormat, QDir::toNativeSeparators(path))));
-    err(QStringLiteral(
-            "このファイルは旧形式（%1）のデータベースです。変換するには: %2 import-legacy \"%3\"")
-            .arg(legacy::jetFormatName(format), QFileInfo(program).fileName(),
-                 QDir::toNativeSeparators(path)));
+    explainLegacyFile(program, path);
 }
 
 int importLegacy(const QStringList& arguments)
@@ -204,9 +201,8 @@ int runMaintenanceCommand(const QStringList& arguments)
             path = QFileInfo(path).absoluteFilePath();
         }
         const QString shown = QDir::toNativeSeparators(path);
-        if (const legacy::JetFormat format = legacy::jetFormat(path);
-            format != legacy::JetFormat::None) {
-            refuseLegacy(arguments.at(0), path, format);
+        if (legacy::jetFormat(path) != legacy::JetFormat::None) {
+            refuseLegacy(arguments.at(0), path);
             return 1;
         }
         const QString password = schema::SystemDatabasePassword;

@@ -247,6 +247,8 @@ int runExchangeCommand(const QStringList& arguments)
         std::fflush(stdout);
         err(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral("：") +
             e.description());
+        if (e.number() == db::err::UnrecognisedFormat)
+            explainLegacyFile(arguments.at(0), path);
         return 1;
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);

@@ -90,13 +90,16 @@ std::optional<Options> parse(const QStringList& arguments)
             ok = false;
         }
     }
-    if (ok && !o.file.isEmpty() && (chosen || o.command == ListCommand))
+    if (ok && !o.file.isEmpty()) {
+        // As with dishes, no selection takes every food the command may copy.
+        o.all = o.all || (!chosen && o.command != ListCommand);
         return o;
+    }
     const QString program = QFileInfo(arguments.at(0)).fileName();
-    err(QStringLiteral("使い方: %1 export-foods FILE --ids ID,...|--all-allowed "
+    err(QStringLiteral("使い方: %1 export-foods FILE [--ids ID,...|--all-allowed] "
                        "[--on-clash skip|rename]")
             .arg(program));
-    err(QStringLiteral("        %1 import-foods FILE --ids ID,...|--all [--on-clash skip|rename]")
+    err(QStringLiteral("        %1 import-foods FILE [--ids ID,...|--all] [--on-clash skip|rename]")
             .arg(program));
     err(QStringLiteral("        %1 list-foods FILE").arg(program));
     return std::nullopt;
@@ -261,6 +264,8 @@ int runFoodExchangeCommand(const QStringList& arguments)
     } catch (const db::Error& e) {
         std::fflush(stdout);
         errorLine(e.number(), e.description());
+        if (e.number() == db::err::UnrecognisedFormat)
+            explainLegacyFile(arguments.at(0), file);
         return 1;
     } catch (const std::bad_alloc&) {
         errorLine(db::err::OutOfMemory, db::describe(db::err::OutOfMemory));

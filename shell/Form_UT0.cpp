@@ -201,16 +201,8 @@ bool Form_UT0::offerLegacyConversion()
         if (t.legacyRows >= 0)
             text += QStringLiteral("\n%1: %2 件").arg(t.table).arg(t.written);
     }
-    if (report.problemCount > 0) {
-        text += QStringLiteral(
-                    "\n\n規則に合わないため移せなかった行: %1 件（元のファイルには残っています）")
-                    .arg(report.problemCount);
-        for (size_t i = 0; i < report.problems.size() && i < 10; ++i)
-            text += QStringLiteral("\n%1 %2 行目: %3")
-                        .arg(report.problems[i].table)
-                        .arg(report.problems[i].row)
-                        .arg(report.problems[i].message);
-    }
+    if (const QString refused = report.refusedText(); !refused.isEmpty())
+        text += QStringLiteral("\n\n") + refused;
     text += QStringLiteral("\n\n元のファイル: ") + QDir::toNativeSeparators(report.keptOriginal);
     MessageService::notice(text);
     return true;

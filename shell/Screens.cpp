@@ -6,11 +6,14 @@
 #include "maintenance/LegacyOptionFile.h"
 #include "maintenance/screens/Form_UT3.h"
 #include "maintenance/screens/Form_UT4.h"
+#include "platform/desktop/MessageService.h"
 #include "platform/desktop/ModalSeam.h"
 #include "platform/legacy/ReaderSource.h"
 #include "schema/Session.h"
 #include "shell/F_FileSel.h"
 #include "shell/Form_UT0.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -23,6 +26,11 @@ ExchangeScreen::LegacyConverter legacyOptionConverter()
         std::shared_ptr<maintenance::LegacyOptionFile> file =
             maintenance::LegacyOptionFile::convert(path, source);
         hold = file;
+        // What the list will not show must not go unsaid.
+        if (const QString refused = file->report().refusedText(); !refused.isEmpty())
+            MessageService::notice(QStringLiteral("旧形式のファイル '%1' を読みました。")
+                                       .arg(QFileInfo(path).fileName()) +
+                                   QStringLiteral("\n\n") + refused);
         return file->path();
     };
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QUuid>
 #include <cmath>
@@ -313,6 +314,9 @@ void ReaderSource::open()
     if (kind != p::Hello || payload.size() != 1)
         broken(QStringLiteral("予期しないフレーム"));
     m_codePageText = payload[0] == 0;
+    // Every row takes at least two bytes of a data page, so a damaged count
+    // cannot keep the reader going round for longer than the file could take.
+    const qint64 mostRows = QFileInfo(m_path).size() / 2;
     std::vector<TableInfo> tables;
     for (;;) {
         if (!process.readFrame(kind, payload))
@@ -324,6 +328,10 @@ void ReaderSource::open()
         if (kind != p::Table || tables.size() > 10000)
             broken(QStringLiteral("予期しないフレーム"));
         tables.push_back(parseTable(payload, m_codePageText));
+        if (qint64(tables.back().rows) > mostRows)
+            broken(QStringLiteral("表 '%1' の記録件数 %2 件は、ファイルの大きさからありえません")
+                       .arg(tables.back().name)
+                       .arg(tables.back().rows));
     }
     m_tables = std::move(tables);
     m_opened = true;

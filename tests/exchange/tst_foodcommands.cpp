@@ -97,11 +97,17 @@ private Q_SLOTS:
         }
     }
 
+    void exportTakesOnlyWhatMayGoOut_data()
+    {
+        QTest::addColumn<QStringList>("selection");
+        QTest::newRow("all allowed") << QStringList{QStringLiteral("--all-allowed")};
+        QTest::newRow("none given: all allowed") << QStringList{};
+    }
     void exportTakesOnlyWhatMayGoOut()
     {
+        QFETCH(QStringList, selection);
         const QString file = optionFile({{QStringLiteral("自作"), QStringLiteral("生"), 1}});
-        const Run run =
-            program({QStringLiteral("export-foods"), file, QStringLiteral("--all-allowed")});
+        const Run run = program(QStringList{QStringLiteral("export-foods"), file} + selection);
         QCOMPARE(run.code, 0);
         QCOMPARE(run.err, QString());
         QCOMPARE(
@@ -155,7 +161,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no selection") << QStringList{"import-foods", "x.mdb"} << 2 << "使い方: ";
+        QTest::newRow("no file") << QStringList{"import-foods", "--all"} << 2 << "使い方: ";
+        QTest::newRow("two selections")
+            << QStringList{"import-foods", "x.mdb", "--all", "--ids", "1"} << 2 << "使い方: ";
         QTest::newRow("bad clash rule")
             << QStringList{"import-foods", "x.mdb", "--all", "--on-clash", "merge"} << 2
             << "使い方: ";

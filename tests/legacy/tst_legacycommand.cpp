@@ -66,6 +66,27 @@ private Q_SLOTS:
         QFile::remove(path);
     }
 
+    // The exchange commands read our option files only; a legacy one is named
+    // with the command that converts it.
+    void exchangeCommandsNameTheLegacyFormat_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("list-dishes") << QStringLiteral("list-dishes");
+        QTest::newRow("list-foods") << QStringLiteral("list-foods");
+    }
+    void exchangeCommandsNameTheLegacyFormat()
+    {
+        QFETCH(QString, command);
+        const QString path = legacyFile(QStringLiteral("ryouri.mdb"));
+        const Run run = program({command, path});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("Error 3343：")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("旧形式（Jet 4）")) &&
+                     run.err.contains(QStringLiteral("import-legacy")),
+                 qPrintable(run.err));
+        QFile::remove(path);
+    }
+
     void importRefusesAJetFileThatIsNeither_data()
     {
         QTest::addColumn<bool>("withOutput");

@@ -300,6 +300,10 @@ private Q_SLOTS:
             // The ingredient of a dish that is not there breaks the relation.
             QCOMPARE(scalar(*database, "SELECT count(*) FROM 材料"), 1);
             QCOMPARE(file->report().problemCount, 1);
+            const QStringList told = file->report().refusedText().split(u'\n');
+            QCOMPARE(told.size(), 2);
+            QVERIFY2(told.first().contains(QStringLiteral("1 件")), qPrintable(told.first()));
+            QVERIFY2(told.last().startsWith(QStringLiteral("材料 ")), qPrintable(told.last()));
             QCOMPARE(scalar(*database, "SELECT count(*) FROM 成分表"), 0);
             database->Close();
         }

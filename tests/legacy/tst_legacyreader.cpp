@@ -281,6 +281,11 @@ private Q_SLOTS:
         QTest::newRow("stops early") << QByteArray("printf 'H\\001\\000\\000\\000\\001'; exit 4")
                                      << QStringLiteral("終了コード 4");
         QTest::newRow("missing program") << QByteArray() << QStringLiteral("起動できません");
+        QTest::newRow("more rows than the file could hold")
+            << QByteArray(
+                   "printf 'H\\001\\000\\000\\000\\001T\\011\\000\\000\\000\\001\\000a"
+                   "\\377\\377\\377\\177\\000\\000E\\004\\000\\000\\000\\000\\000\\000\\000'")
+            << QStringLiteral("ファイルの大きさからありえません");
     }
     void brokenReader()
     {
