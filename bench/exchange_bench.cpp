@@ -322,7 +322,9 @@ void BM_DishScreenOpen50000(benchmark::State& state)
     }();
     ScriptedMessageService messages;
     Session session;
-    session.SysDB = db::DBEngine::instance().OpenDatabase(path, true);
+    // Shared, as the menu opens it: an exclusive open would keep the sqlite3
+    // command out of the file.
+    session.SysDB = db::DBEngine::instance().OpenDatabase(path, false);
     double screen = 0, grid = 0, command = 0;
     for (auto _ : state) {
         double seconds = 0;

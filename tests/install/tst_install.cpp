@@ -17,6 +17,32 @@ class TestInstall : public QObject {
     QTemporaryDir m_work;
 
     QString installed(const QString& relative) const { return m_prefix.filePath(relative); }
+
+    struct Run {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+
+    // The installed program, with nothing of the build's environment to help it.
+    Run runInstalled(const QStringList& arguments)
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("WQS_BIN_DIR"));
+        env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(m_work.path());
+        program.start(installed(dir(WQS_INSTALL_BINDIR) + QStringLiteral("/WQS_VU130")), arguments);
+        Run run;
+        if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+            return run;
+        run.code = program.exitCode();
+        run.out = QString::fromUtf8(program.readAllStandardOutput());
+        run.err = QString::fromUtf8(program.readAllStandardError());
+        return run;
+    }
     static QString dir(const char* variable) { return QString::fromUtf8(variable); }
 
 private Q_SLOTS:
@@ -102,20 +128,9 @@ private Q_SLOTS:
     {
         const QString database = m_work.filePath(QStringLiteral("WQSD13.mdb"));
         shelltest::makeSystemDatabase(database);
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("WQS_BIN_DIR"));
-        env.remove(QStringLiteral("LD_LIBRARY_PATH"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(m_work.path());
-        program.start(installed(dir(WQS_INSTALL_BINDIR) + QStringLiteral("/WQS_VU130")),
-                      {QStringLiteral("check"), database});
-        QVERIFY(program.waitForFinished(60000));
-        const QString out = QString::fromUtf8(program.readAllStandardOutput());
-        QVERIFY2(program.exitCode() == 0,
-                 qPrintable(out + QString::fromUtf8(program.readAllStandardError())));
-        QVERIFY2(out.contains(QStringLiteral("成分表")), qPrintable(out));
+        const Run run = runInstalled({QStringLiteral("check"), database});
+        QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("成分表")), qPrintable(run.out));
     }
 
     // The installed program starts its legacy reader: a Jet file is read far
@@ -126,21 +141,12 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(qEnvironmentVariable("WQS_TEST_DATA") +
                                 QStringLiteral("/legacy-jet/jet4-types.mdb"),
                             legacy));
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("WQS_BIN_DIR"));
-        env.remove(QStringLiteral("LD_LIBRARY_PATH"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(m_work.path());
-        program.start(installed(dir(WQS_INSTALL_BINDIR) + QStringLiteral("/WQS_VU130")),
-                      {QStringLiteral("import-legacy"), legacy,
-                       m_work.filePath(QStringLiteral("converted.mdb"))});
-        QVERIFY(program.waitForFinished(60000));
-        const QString err = QString::fromUtf8(program.readAllStandardError());
-        QCOMPARE(program.exitCode(), 1);
-        QVERIFY2(err.contains(QStringLiteral("外部料理ファイルでもありません")), qPrintable(err));
-        QVERIFY(!QFile::exists(m_work.filePath(QStringLiteral("converted.mdb"))));
+        const QString output = m_work.filePath(QStringLiteral("converted.mdb"));
+        const Run run = runInstalled({QStringLiteral("import-legacy"), legacy, output});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("外部料理ファイルでもありません")),
+                 qPrintable(run.err));
+        QVERIFY(!QFile::exists(output));
     }
 
     // The installed program looks for the control library where it was installed.
