@@ -54,12 +54,27 @@ QString passwordHash(const QString& salt, const QString& password)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// Whether the first page, the one that lists the tables, still names the
+// engine's own table: then a header that is gone was damaged, not foreign.
+bool listsOurTable(int fd)
+{
+    QByteArray page(65536, '\0');
+    const ssize_t n = ::pread(fd, page.data(), size_t(page.size()), 0);
+    if (n <= 0)
+        return false;
+    page.truncate(qsizetype(n));
+    return page.contains(QByteArrayLiteral("CREATE TABLE ") + quoteIdent(MetaTable).toUtf8());
+}
+
 // Judges the fixed header through the lock descriptor, before SQLite sees the
 // file: a file that is not ours is refused without being parsed. A file in
-// UTF-16 is not one the engine made and is refused as well.
+// UTF-16 is not one the engine made and is refused as well. One of ours whose
+// header is damaged is refused as damaged, so that a repair is offered.
 void checkHeader(int fd, const QString& path)
 {
     const SqliteHeader header = SqliteHeader::read(fd);
+    if (!header.magic && listsOurTable(fd))
+        raise(err::CannotOpenDatabase, nativePath(path));
     if (!header.magic || header.applicationId != ApplicationId ||
         header.encoding != SqliteHeader::Encoding::Utf8)
         raise(err::UnrecognisedFormat, nativePath(path));

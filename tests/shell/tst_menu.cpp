@@ -290,11 +290,24 @@ private Q_SLOTS:
 
     // A damaged file leaves データベースの復旧 usable, says so, and the repair
     // brings the other buttons back.
+    void damagedDatabaseCanBeRepairedFromTheMenu_data()
+    {
+        QTest::addColumn<bool>("header");
+        QTest::newRow("table list") << false;
+        QTest::newRow("header") << true;
+    }
     void damagedDatabaseCanBeRepairedFromTheMenu()
     {
+        QFETCH(bool, header);
         maintenance::Repair::installAsEngineHandler(schema::SystemDatabasePassword);
         shelltest::makeSystemDatabase(databasePath());
-        QVERIFY(shelltest::damageTableList(databasePath()));
+        if (header) {
+            QFile file(databasePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(QByteArray(100, '\0')), qint64(100));
+        } else {
+            QVERIFY(shelltest::damageTableList(databasePath()));
+        }
         storeDatabasePath(databasePath());
         makeMenu(programScreens());
         QVERIFY(m_menu->Form_Load());

@@ -23,6 +23,7 @@ enum class Situation {
     NoUserCheckTable,
     NotADatabase,
     Damaged,
+    HeaderDamaged,
     Opened,
     NoProgramFolder,
     SecondInstance,
@@ -125,6 +126,10 @@ private Q_SLOTS:
             << Situation::Damaged << State::Damaged << off << same << true << true
             << QStringLiteral("エラー") << info << db::describe(db::err::CannotOpenDatabase, path)
             << StartUp::repairAdvice();
+        QTest::newRow("header damaged: the repair stays within reach")
+            << Situation::HeaderDamaged << State::Damaged << off << same << true << true
+            << QStringLiteral("エラー") << info << db::describe(db::err::CannotOpenDatabase, path)
+            << StartUp::repairAdvice();
         QTest::newRow("database opened") << Situation::Opened << State::Open << on << on << false
                                          << true << QString() << info << QString() << QString();
         QTest::newRow("program folder missing: the common error form")
@@ -176,6 +181,13 @@ private Q_SLOTS:
             shelltest::makeSystemDatabase(path);
             QVERIFY(shelltest::damageTableList(path));
             break;
+        case Situation::HeaderDamaged: {
+            shelltest::makeSystemDatabase(path);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(QByteArray(100, '\0')), qint64(100));
+            break;
+        }
         case Situation::Opened:
             shelltest::makeSystemDatabase(path);
             break;
