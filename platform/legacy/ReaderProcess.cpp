@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -34,6 +35,8 @@ ReaderProcess::ReaderProcess(const QString& program, const QStringList& argument
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         streamFailure(QStringLiteral("pipe"));
+    db::FileDescriptor readEnd(pipeFds[0]);
+    db::FileDescriptor writeEnd(pipeFds[1]);
     std::vector<QByteArray> encoded;
     encoded.push_back(QFile::encodeName(program));
     for (const QString& a : arguments)
@@ -45,22 +48,22 @@ ReaderProcess::ReaderProcess(const QString& program, const QStringList& argument
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     const int rc =
         ::posix_spawn(&m_pid, encoded.front().constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    // Only the reader writes: its end closing is the end of the stream.
+    writeEnd.reset();
     if (rc != 0) {
-        ::close(pipeFds[0]);
         m_pid = -1;
         throw db::Error(
             db::err::FileNotFound,
             QStringLiteral("旧形式のデータベースを読むプログラム '%1' を起動できません。")
                 .arg(QDir::toNativeSeparators(program)));
     }
-    m_fd = pipeFds[0];
+    m_fd = std::move(readEnd);
 }
 
 ReaderProcess::~ReaderProcess()
@@ -70,10 +73,7 @@ ReaderProcess::~ReaderProcess()
 
 void ReaderProcess::stop()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd.reset();
     if (m_pid > 0 && !m_reaped) {
         ::kill(m_pid, SIGKILL);
         while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
@@ -89,9 +89,9 @@ bool ReaderProcess::fill(qsizetype wanted)
         m_offset = 0;
     }
     while (m_buffer.size() - m_offset < wanted) {
-        if (m_fd < 0)
+        if (!m_fd)
             return false;
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p{m_fd.get(), POLLIN, 0};
         const int ready = ::poll(&p, 1, m_timeoutMs);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -105,15 +105,14 @@ bool ReaderProcess::fill(qsizetype wanted)
         }
         const qsizetype at = m_buffer.size();
         m_buffer.resize(at + (1 << 16));
-        const ssize_t n = ::read(m_fd, m_buffer.data() + at, 1 << 16);
+        const ssize_t n = ::read(m_fd.get(), m_buffer.data() + at, 1 << 16);
         if (n < 0 && errno == EINTR) {
             m_buffer.resize(at);
             continue;
         }
         m_buffer.resize(at + (n > 0 ? n : 0));
         if (n <= 0) {
-            ::close(m_fd);
-            m_fd = -1;
+            m_fd.reset();
             return m_buffer.size() - m_offset >= wanted;
         }
     }
@@ -144,10 +143,7 @@ bool ReaderProcess::readFrame(quint8& kind, QByteArray& payload)
 
 QString ReaderProcess::endReason()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd.reset();
     if (m_pid > 0 && !m_reaped) {
         // The stream has ended, so the reader is ending too; a reader that
         // closed its output and went on is not waited for.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -30,7 +32,7 @@ private:
 
     QString m_program;
     pid_t m_pid = -1;
-    int m_fd = -1;
+    db::FileDescriptor m_fd; // the reader's output
     int m_timeoutMs;
     int m_status = 0;
     bool m_reaped = false;
