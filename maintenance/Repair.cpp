@@ -423,14 +423,12 @@ void restoreViewsAndTriggers(db::Database& out, const std::vector<SchemaEntry>& 
         const bool view = e.type == QLatin1String("view");
         if ((!view && e.type != QLatin1String("trigger")) || e.sql.isEmpty())
             continue;
-        const QString kind = view ? QStringLiteral("VIEW") : QStringLiteral("TRIGGER");
         const QString sql = e.sql.trimmed();
-        const bool definition =
-            sql.startsWith(QStringLiteral("CREATE ") + kind, Qt::CaseInsensitive) ||
-            sql.startsWith(QStringLiteral("CREATE TEMP ") + kind, Qt::CaseInsensitive) ||
-            sql.startsWith(QStringLiteral("CREATE TEMPORARY ") + kind, Qt::CaseInsensitive);
+        const QString kind =
+            view ? QStringLiteral("CREATE VIEW") : QStringLiteral("CREATE TRIGGER");
         try {
-            if (!definition)
+            // One statement, and only the definition it claims to be.
+            if (!sql.startsWith(kind, Qt::CaseInsensitive))
                 throw db::Error(db::err::CannotOpenDatabase, sql.left(40));
             out.prepare(sql).run();
         } catch (const db::Error&) {
