@@ -60,6 +60,17 @@ class TestFoodExchange : public QObject {
         return newId;
     }
 
+    // 一, 二 and 三 (細分 y, 配布元 2) in the option file, in that order.
+    static std::vector<Food> threeFoods(db::Database& file)
+    {
+        std::vector<Food> items;
+        for (const char* name : {"一", "二", "三"})
+            items.push_back(
+                item(file, foodex::insertFood(file, foodex::food(QString::fromUtf8(name),
+                                                                 QStringLiteral("y"), 2))));
+        return items;
+    }
+
 private Q_SLOTS:
     void energyInKilojoulesOnImport_data()
     {
@@ -292,11 +303,7 @@ private Q_SLOTS:
             fill.commit();
         }
         auto file = OptionFile::require(optionPath());
-        std::vector<Food> items;
-        for (const char* name : {"一", "二", "三"})
-            items.push_back(
-                item((*file), foodex::insertFood((*file), foodex::food(QString::fromUtf8(name),
-                                                                       QStringLiteral("y"), 2))));
+        const std::vector<Food> items = threeFoods(*file);
         CopyFoodsToSystem copy((*file), *system);
         const auto result = copy.run(items);
         QCOMPARE(result.copied, 1);
@@ -369,11 +376,7 @@ private Q_SLOTS:
     {
         auto system = systemDb();
         auto file = OptionFile::require(optionPath());
-        std::vector<Food> items;
-        for (const char* name : {"一", "二", "三"})
-            items.push_back(
-                item((*file), foodex::insertFood((*file), foodex::food(QString::fromUtf8(name),
-                                                                       QStringLiteral("y"), 2))));
+        const std::vector<Food> items = threeFoods(*file);
         CopyFoodsToSystem copy((*file), *system);
         copy.setBatchSize(256);
         copy.setFaultHook([&](std::string_view at, int index) {
