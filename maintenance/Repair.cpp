@@ -305,30 +305,7 @@ void loadTable(db::Database& out, const TableShape& shape, const std::map<qint64
     }
 }
 
-// A key that rows of another table refer to: the relations the file declares,
-// and the system's own references, which a file need not declare.
-struct Reference {
-    QString child;
-    QString column; // in the child; the parent's key has the same name
-    QString parent;
-};
-
-const std::vector<Reference>& systemReferences()
-{
-    using namespace schema::table;
-    static const std::vector<Reference> references{
-        {Dishes, QStringLiteral("料理分類ID"), DishCategories},
-        {Ingredients, QStringLiteral("料理名ID"), Dishes},
-        {Ingredients, QStringLiteral("成分表ID"), Foods},
-        {Recipes, QStringLiteral("料理名ID"), Dishes},
-        {HealthRecords, QStringLiteral("氏名ID"), Persons},
-        {EatenFoods, QStringLiteral("健康状態管理ID"), HealthRecords},
-        {EatenFoods, QStringLiteral("成分表ID"), Foods},
-    };
-    return references;
-}
-
-bool declared(db::Database& out, const Reference& r)
+bool declared(db::Database& out, const schema::Reference& r)
 {
     db::Statement fk =
         out.prepare(QStringLiteral("SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?)"));
@@ -382,7 +359,7 @@ void keepRowsWithoutParent(db::Database& out, RepairReport& report)
         if (fk.step())
             keepKeysTaken(out, table, fk.value(1).toString(), fk.value(0).toString());
     }
-    for (const Reference& r : systemReferences()) {
+    for (const schema::Reference& r : schema::systemReferences()) {
         if (!out.connection().tableInfo(r.child) || !out.connection().tableInfo(r.parent) ||
             declared(out, r))
             continue;

@@ -161,6 +161,20 @@ const std::vector<Table>& systemTables()
     return tables;
 }
 
+const std::vector<Reference>& systemReferences()
+{
+    static const std::vector<Reference> references{
+        {table::Dishes, QStringLiteral("料理分類ID"), table::DishCategories},
+        {table::Ingredients, QStringLiteral("料理名ID"), table::Dishes},
+        {table::Ingredients, QStringLiteral("成分表ID"), table::Foods},
+        {table::Recipes, QStringLiteral("料理名ID"), table::Dishes},
+        {table::HealthRecords, QStringLiteral("氏名ID"), table::Persons},
+        {table::EatenFoods, QStringLiteral("健康状態管理ID"), table::HealthRecords},
+        {table::EatenFoods, QStringLiteral("成分表ID"), table::Foods},
+    };
+    return references;
+}
+
 const std::vector<Table>& externalTables()
 {
     static const std::vector<Table> tables = {

@@ -64,6 +64,16 @@ const std::vector<Table>& systemTables();
 // レシピ, 成分表.
 const std::vector<Table>& externalTables();
 
+// A key that rows of one system table keep of another's; the other table's
+// key has the same name. The system relies on these whether or not a file
+// declares them as relations.
+struct Reference {
+    QString child;
+    QString column;
+    QString parent;
+};
+const std::vector<Reference>& systemReferences();
+
 // The engine definition of a table, primary index "PrimaryKey" included.
 db::TableDef tableDef(const db::Database& database, const Table& table);
 

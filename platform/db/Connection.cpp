@@ -54,7 +54,15 @@ QString passwordHash(const QString& salt, const QString& password)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Whether the first page, the one that lists the tables, still names the
+// The engine's own table, as every file it makes defines it.
+QByteArray metaTableDefinition()
+{
+    return QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY NOT NULL, value TEXT)")
+        .arg(quoteIdent(MetaTable))
+        .toUtf8();
+}
+
+// Whether the first page, the one that lists the tables, still holds the
 // engine's own table: then a header that is gone was damaged, not foreign.
 bool listsOurTable(int fd)
 {
@@ -63,7 +71,7 @@ bool listsOurTable(int fd)
     if (n <= 0)
         return false;
     page.truncate(qsizetype(n));
-    return page.contains(QByteArrayLiteral("CREATE TABLE ") + quoteIdent(MetaTable).toUtf8());
+    return page.contains(metaTableDefinition());
 }
 
 // Judges the fixed header through the lock descriptor, before SQLite sees the
@@ -240,9 +248,7 @@ std::shared_ptr<Connection> Connection::create(const QString& path, const QStrin
         c->holdSqliteLock();
         exec(c->m_db, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId).toUtf8());
         exec(c->m_db, "BEGIN");
-        exec(c->m_db, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY NOT NULL, value TEXT)")
-                          .arg(quoteIdent(MetaTable))
-                          .toUtf8());
+        exec(c->m_db, metaTableDefinition());
         c->setMeta(QStringLiteral("format"), QString::number(FormatVersion));
         c->setMeta(QStringLiteral("collation"), collation);
         c->setMeta(QStringLiteral("encrypt"),

@@ -73,6 +73,19 @@ SqlitePath::SqlitePath(const QString& path)
         AliasPrefix + QByteArray::number(m_folder.get()) + '/' + QFile::encodeName(info.fileName());
 }
 
+QString SqlitePath::userPath(const char* sqliteName)
+{
+    const QByteArray name(sqliteName);
+    if (name.startsWith(AliasPrefix)) {
+        const qsizetype slash = name.indexOf('/', qsizetype(sizeof AliasPrefix - 1));
+        const QString folder = QFile::symLinkTarget(QFile::decodeName(name.left(slash)));
+        if (slash > 0 && !folder.isEmpty())
+            return QDir::toNativeSeparators(
+                QDir(folder).filePath(QFile::decodeName(name.mid(slash + 1))));
+    }
+    return QDir::toNativeSeparators(QFile::decodeName(name));
+}
+
 const char* SqlitePath::vfs() const
 {
     return m_folder ? aliasVfs() : nullptr;

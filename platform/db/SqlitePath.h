@@ -23,6 +23,9 @@ public:
 
     // True for a path longer than the system takes (PATH_MAX with its end).
     static bool tooLong(const QString& path);
+    // The path a name SQLite was given stands for, for messages: a name below
+    // a folder's descriptor is told by that folder's own path.
+    static QString userPath(const char* sqliteName);
 
 private:
     FileDescriptor m_folder;

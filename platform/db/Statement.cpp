@@ -2,10 +2,9 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqlitePath.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <sqlite3.h>
 #include <utility>
@@ -38,22 +37,11 @@ QString afterColon(const QString& message)
     return at < 0 ? message : message.mid(at + 2).trimmed();
 }
 
-// The file a connection works on, as the user named it: a long path given to
-// SQLite below a descriptor of its folder is told by that folder's own name.
-QString fileOf(sqlite3* db)
+// The file a connection works on, for a message about the file itself.
+QString fileOf(sqlite3* db, const QString& otherwise)
 {
-    const char* opened = db ? sqlite3_db_filename(db, "main") : nullptr;
-    if (!opened || !*opened)
-        return {};
-    QString name = QFile::decodeName(opened);
-    static const QRegularExpression viaFolder(QStringLiteral("^/proc/self/fd/(\\d+)/([^/]+)$"));
-    if (const auto m = viaFolder.match(name); m.hasMatch()) {
-        const QString folder =
-            QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + m.captured(1));
-        if (!folder.isEmpty())
-            name = QDir(folder).filePath(m.captured(2));
-    }
-    return QDir::toNativeSeparators(name);
+    const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return name && *name ? SqlitePath::userPath(name) : otherwise;
 }
 
 } // namespace
@@ -61,9 +49,6 @@ QString fileOf(sqlite3* db)
 void raiseSqlite(sqlite3* db, int rc, const QString& context)
 {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-    // Damage found while reading is the file's, whatever statement met it.
-    const QString file = fileOf(db);
-    const QString where = file.isEmpty() ? context : file;
     const int primary = rc & 0xff;
     switch (rc) {
     case SQLITE_CONSTRAINT_NOTNULL:
@@ -94,10 +79,11 @@ void raiseSqlite(sqlite3* db, int rc, const QString& context)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         raise(err::LockedByOther);
+    // Damage found while reading is the file's, whatever statement met it.
     case SQLITE_CORRUPT:
-        raise(err::CannotOpenDatabase, where);
+        raise(err::CannotOpenDatabase, fileOf(db, context));
     case SQLITE_NOTADB:
-        raise(err::UnrecognisedFormat, where);
+        raise(err::UnrecognisedFormat, fileOf(db, context));
     case SQLITE_IOERR:
         raise(err::DiskIo);
     case SQLITE_CANTOPEN:

@@ -6,15 +6,27 @@
 
 namespace {
 
-enum class Kind { File, Folder };
+enum class Kind { File, Folder, Any };
+
+// Whether info names what kind asks for; any entry includes a dangling link.
+bool isKind(const QFileInfo& info, Kind kind)
+{
+    switch (kind) {
+    case Kind::File:
+        return info.isFile();
+    case Kind::Folder:
+        return info.isDir();
+    case Kind::Any:
+        return info.exists() || info.isSymLink();
+    }
+    return false;
+}
 
 // Resolves parts[index..] below the folder prefix (which ends with '/' or is empty).
 QString resolve(const QString& prefix, const QStringList& parts, qsizetype index, Kind kind)
 {
-    if (index == parts.size()) {
-        const QFileInfo info(prefix);
-        return (kind == Kind::File ? info.isFile() : info.isDir()) ? prefix : QString();
-    }
+    if (index == parts.size())
+        return isKind(QFileInfo(prefix), kind) ? prefix : QString();
     const QString& part = parts.at(index);
     const bool last = index + 1 == parts.size();
     const QString separator = last ? QString() : QStringLiteral("/");
@@ -23,7 +35,7 @@ QString resolve(const QString& prefix, const QStringList& parts, qsizetype index
     if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
         return resolve(prefix + part + separator, parts, index + 1, kind);
 
-    if (QFileInfo::exists(prefix + part)) {
+    if (isKind(QFileInfo(prefix + part), Kind::Any)) {
         const QString exact = resolve(prefix + part + separator, parts, index + 1, kind);
         if (!exact.isEmpty())
             return exact;
@@ -45,8 +57,7 @@ QString existingIgnoringCase(const QString& path, Kind kind)
 {
     if (path.isEmpty())
         return {};
-    const QFileInfo info(path);
-    if (kind == Kind::File ? info.isFile() : info.isDir())
+    if (isKind(QFileInfo(path), kind))
         return path;
     const QString normal = QDir::fromNativeSeparators(path);
     QStringList parts = normal.split(QLatin1Char('/'));
@@ -73,14 +84,5 @@ QString existingFolderIgnoringCase(const QString& path)
 
 bool entryExistsIgnoringCase(const QString& folder, const QString& name)
 {
-    const QFileInfo exact(QDir(folder).filePath(name));
-    if (exact.exists() || exact.isSymLink())
-        return true;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
-                                                       QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return !existingIgnoringCase(QDir(folder).filePath(name), Kind::Any).isEmpty();
 }

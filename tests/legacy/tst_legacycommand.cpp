@@ -33,12 +33,15 @@ class TestLegacyCommand : public QObject {
         return run;
     }
 
+    // A copy of a legacy fixture under that name; empty when the copy could not
+    // be made (a file of that name is there already).
     QString legacyFile(const QString& name)
     {
         const QString path = m_dir.filePath(name);
-        QFile::copy(qEnvironmentVariable("WQS_TEST_DATA") +
-                        QStringLiteral("/legacy-jet/jet4-types.mdb"),
-                    path);
+        if (!QFile::copy(qEnvironmentVariable("WQS_TEST_DATA") +
+                             QStringLiteral("/legacy-jet/jet4-types.mdb"),
+                         path))
+            return {};
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return path;
     }
@@ -77,14 +80,19 @@ private Q_SLOTS:
     void exchangeCommandsNameTheLegacyFormat()
     {
         QFETCH(QString, command);
-        const QString path = legacyFile(QStringLiteral("ryouri.mdb"));
+        // A folder of its own, so the other cases see only their own files.
+        QVERIFY(QDir(m_dir.path()).mkpath(command));
+        const QString path = legacyFile(command + QStringLiteral("/ryouri.mdb"));
+        QVERIFY(!path.isEmpty());
         const Run run = program({command, path});
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.startsWith(QStringLiteral("Error 3343：")), qPrintable(run.err));
         QVERIFY2(run.err.contains(QStringLiteral("旧形式（Jet 4）")) &&
                      run.err.contains(QStringLiteral("import-legacy")),
                  qPrintable(run.err));
-        QFile::remove(path);
+        // Named, never converted on the way.
+        QCOMPARE(QDir(m_dir.filePath(command)).entryList(QDir::Files),
+                 QStringList{QStringLiteral("ryouri.mdb")});
     }
 
     void importRefusesAJetFileThatIsNeither_data()
